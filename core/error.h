@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+namespace zorvel {
+
+// An error that ends the handler it was raised in and is shown to the user as its message.
+class Error : public std::exception
+{
+public:
+    explicit Error(QString message);
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A directory that cannot be entered or read; the code is one of the classic I/O error numbers.
+class IoError : public Error
+{
+public:
+    explicit IoError(int code);
+    int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A base name that the run refuses before it touches any file.
+class BaseNameError : public Error
+{
+public:
+    using Error::Error;
+};
+
+// The classic text for an I/O error number: 2, 3, 4, 5, 100, 101, 106 have their own, the rest "I/O ｴﾗｰ (n)".
+QString ioErrorMessage(int code);
+
+// Maps an errno value onto the I/O error number shown to the user.
+int ioErrorCodeFromErrno(int err);
+
+} // namespace zorvel

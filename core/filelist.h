@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <vector>
+
+namespace zorvel {
+
+class FileSystem;
+
+// The plain files of one directory, sorted for display, with a single selection that the rename passes
+// use as their cursor. Names are kept as the exact bytes the directory gave.
+class FileList : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    // Lists the process's current directory.
+    explicit FileList(QObject *parent = nullptr);
+    explicit FileList(FileSystem &fileSystem, QObject *parent = nullptr);
+
+    FileSystem &fileSystem() const { return m_fileSystem; }
+
+    // Absolute, without a trailing "/" except for "/" itself.
+    const QByteArray &directory() const { return m_directory; }
+
+    // Enters the path (relative paths from the listed directory), lists it; throws IoError.
+    void setDirectory(const QByteArray &path);
+
+    // Makes the listed directory current and lists it again; throws IoError and keeps the old entries.
+    void reread();
+
+    int count() const { return int(m_names.size()); }
+    const QByteArray &name(int index) const { return m_names[size_t(index)]; }
+    QString displayName(int index) const;
+
+    // -1 when nothing is selected; an index outside the entries selects nothing.
+    int selectionIndex() const { return m_selection; }
+    void setSelectionIndex(int index);
+
+    // The directory joined with the selected name; empty when nothing is selected.
+    QByteArray selectedPath() const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    void selectionIndexChanged(int index);
+    void directoryChanged(const QByteArray &directory);
+
+private:
+    FileSystem &m_fileSystem;
+    QByteArray m_directory;
+    std::vector<QByteArray> m_names;
+    int m_selection = -1;
+};
+
+} // namespace zorvel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace zorvel {
+
+inline constexpr char temporaryPrefix[] = "ZORVEL_TMPFILE_";
+
+// Decimal digits of n, zero-padded to four digits; 10000 and above in full.
+QByteArray sequenceText(qint64 n);
+
+// The part of the path from its last "." to its end, provided no "/" follows that dot; else empty.
+// Scans by characters (UTF-8, or Shift-JIS for names that are not UTF-8) so that no trail byte counts
+// as a dot or separator. At most 255 bytes are kept.
+QByteArray extension(QByteArrayView path);
+
+QByteArray temporaryName(qint64 position, QByteArrayView oldPath);
+QByteArray finalName(QByteArrayView baseName, qint64 startNumber, qint64 position, QByteArrayView oldPath);
+
+} // namespace zorvel

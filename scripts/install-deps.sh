@@ -1,0 +1,23 @@
+# Installs the Debian packages the build, the tests and the tool need, when some are missing.
+# Sourced by test.sh and run.sh.
+zorvel_packages=(
+    make g++ cmake
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+    libgtest-dev libbenchmark-dev
+    xvfb xdotool
+    fonts-ipafont-gothic
+    rename
+)
+
+zorvel_install_deps() {
+    local missing=() pkg
+    for pkg in "${zorvel_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    ((${#missing[@]})) || return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
