@@ -1,0 +1,30 @@
+#pragma once
+
+#include "error.h"
+
+#include <QString>
+#include <exception>
+
+namespace zorvel {
+
+// The application's title: the program file's name up to its first ".", every letter after the first
+// in lower case.
+QString applicationTitle();
+
+// Shows the message, with a final ".", in a critical box titled with the application's title.
+void showErrorBox(const QString &message);
+
+// Runs an event handler's body. An error raised inside ends the body and is shown in the error box;
+// the event loop goes on.
+template<class Handler> void guarded(Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const Error &e) {
+        showErrorBox(e.message());
+    } catch (const std::exception &e) {
+        showErrorBox(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace zorvel
