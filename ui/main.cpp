@@ -1,7 +1,12 @@
+#include "Zorvel100.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    return app.exec();
 }

@@ -1,0 +1,56 @@
+#include "Zorvel100.h"
+
+#include "classicfont.h"
+#include "errorbox.h"
+#include "hints.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+TForm1 *Form1 = nullptr;
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
+{
+    setupUi(this);
+    setFont(zorvel::classicFont());
+    move(60, 82);
+    DriveComboBox1->setDirectoryList(DirectoryListBox1);
+    DirectoryListBox1->setFileList(FileListBox1);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    FormCreate();
+}
+
+void TForm1::FormCreate()
+{
+    zorvel::HintController::instance().setHidePause(5000);
+}
+
+QByteArray TForm1::baseName() const
+{
+    return Edit1->text().toUtf8();
+}
+
+zorvel::RenameFailures TForm1::renametemp(const zorvel::RenameProgress &progress)
+{
+    return zorvel::renameToTemporaryNames(FileListBox1->fileList(), progress);
+}
+
+zorvel::RenameFailures TForm1::renamestart(const zorvel::RenameProgress &progress)
+{
+    return zorvel::renameToFinalNames(FileListBox1->fileList(), baseName(), SpinEdit1->value(), progress);
+}
+
+void TForm1::Button1Click()
+{
+    zorvel::guarded([&] {
+        // A base name that cannot work is refused here, before the user is asked anything.
+        zorvel::checkBaseName(FileListBox1->fileList(), baseName(), SpinEdit1->value());
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program, even while the dialog is still up.
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "renamerun.h"
+#include "ui_Zorvel100.h"
+
+#include <QWidget>
+
+// The main window: where the user picks the directory, checks its files and types the new names.
+// Its controls are public fields, because the confirmation dialog works on them directly.
+class TForm1 : public QWidget, public Ui::TForm1
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    // The base name as the bytes that go into the file names.
+    QByteArray baseName() const;
+
+    // The two passes of a run over the file list; each returns the files it could not rename.
+    zorvel::RenameFailures renametemp(const zorvel::RenameProgress &progress = {});
+    zorvel::RenameFailures renamestart(const zorvel::RenameProgress &progress = {});
+
+    void Button1Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+};
+
+extern TForm1 *Form1;
