@@ -18,11 +18,16 @@ public:
     // Lists the process's current directory.
     explicit FileList(QObject *parent = nullptr);
     explicit FileList(FileSystem &fileSystem, QObject *parent = nullptr);
+    ~FileList() override;
 
     FileSystem &fileSystem() const { return m_fileSystem; }
 
     // Absolute, without a trailing "/" except for "/" itself.
     const QByteArray &directory() const { return m_directory; }
+
+    // The listed directory, open since its last listing (-1 before one succeeded): renames and syncs go
+    // through it, so they land in the listed directory wherever the current directory has gone.
+    int directoryDescriptor() const { return m_directoryFd; }
 
     // Enters the path (relative paths from the listed directory), lists it; throws IoError.
     void setDirectory(const QByteArray &path);
@@ -49,8 +54,14 @@ Q_SIGNALS:
     void directoryChanged(const QByteArray &directory);
 
 private:
+    void enter(const QByteArray &path);
+    // Lists the current directory: its plain files, sorted; fd receives it, open.
+    std::vector<QByteArray> listCurrentDirectory(int &fd);
+    void replace(QByteArray directory, std::vector<QByteArray> names, int fd);
+
     FileSystem &m_fileSystem;
     QByteArray m_directory;
+    int m_directoryFd = -1;
     std::vector<QByteArray> m_names;
     int m_selection = -1;
 };

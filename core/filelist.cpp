@@ -1,0 +1,158 @@
+#include "filelist.h"
+
+#include "error.h"
+#include "filesystem.h"
+#include "namecollation.h"
+#include "namedecoding.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace zorvel {
+
+namespace {
+
+// A regular file, or a symbolic link to one; d_type saves the stat where it tells.
+bool isPlainFile(FileSystem &fs, int dirFd, QByteArrayView name, unsigned char type)
+{
+    if (type == DT_REG)
+        return true;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return false;
+    struct stat st;
+    return fs.statAt(dirFd, name.toByteArray(), 0, st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+FileList::FileList(QObject *parent) : FileList(FileSystem::system(), parent) {}
+
+FileList::FileList(FileSystem &fileSystem, QObject *parent)
+    : QAbstractListModel(parent), m_fileSystem(fileSystem)
+{
+    // Created with its window, where there is no one to report to: a current directory that cannot be
+    // read leaves the list empty, and the next re-read or change of directory raises the error.
+    if (m_fileSystem.currentDirectory(m_directory) != 0)
+        return;
+    try {
+        reread();
+    } catch (const IoError &) {
+    }
+}
+
+FileList::~FileList()
+{
+    if (m_directoryFd >= 0)
+        m_fileSystem.close(m_directoryFd);
+}
+
+void FileList::enter(const QByteArray &path)
+{
+    if (const int err = m_fileSystem.changeDirectory(path))
+        throw IoError(ioErrorCodeFromErrno(err));
+}
+
+std::vector<QByteArray> FileList::listCurrentDirectory(int &fd)
+{
+    int dirFd = -1;
+    if (const int err = m_fileSystem.openDirectory(QByteArrayLiteral("."), dirFd))
+        throw IoError(ioErrorCodeFromErrno(err));
+    std::vector<QByteArray> names;
+    // An error part-way through only ends the listing.
+    m_fileSystem.readDirectory(dirFd, [&](QByteArrayView name, unsigned char type) {
+        if (!name.startsWith('.') && isPlainFile(m_fileSystem, dirFd, name, type))
+            names.emplace_back(name.data(), name.size());
+    });
+    sortNames(names);
+    fd = dirFd;
+    return names;
+}
+
+void FileList::replace(QByteArray directory, std::vector<QByteArray> names, int fd)
+{
+    const bool directoryChanges = directory != m_directory;
+    const bool selectionChanges = m_selection != -1;
+    beginResetModel();
+    m_names = std::move(names);
+    m_selection = -1;
+    m_directory = std::move(directory);
+    if (m_directoryFd >= 0)
+        m_fileSystem.close(m_directoryFd);
+    m_directoryFd = fd;
+    endResetModel();
+    if (selectionChanges)
+        Q_EMIT selectionIndexChanged(-1);
+    if (directoryChanges)
+        Q_EMIT directoryChanged(m_directory);
+}
+
+void FileList::reread()
+{
+    enter(m_directory);
+    int fd = -1;
+    std::vector<QByteArray> names = listCurrentDirectory(fd);
+    replace(m_directory, std::move(names), fd);
+}
+
+void FileList::setDirectory(const QByteArray &path)
+{
+    if (path == m_directory)
+        return;
+    // A relative path is taken from the listed directory (from wherever we are when none was listed).
+    if (!m_directory.isEmpty())
+        enter(m_directory);
+    enter(path);
+    try {
+        QByteArray directory;
+        if (const int err = m_fileSystem.currentDirectory(directory))
+            throw IoError(ioErrorCodeFromErrno(err));
+        int fd = -1;
+        std::vector<QByteArray> names = listCurrentDirectory(fd);
+        replace(std::move(directory), std::move(names), fd);
+    } catch (const IoError &) {
+        // The list stays on the old directory; so should the current directory.
+        if (!m_directory.isEmpty())
+            m_fileSystem.changeDirectory(m_directory);
+        throw;
+    }
+}
+
+QString FileList::displayName(int index) const
+{
+    return zorvel::displayName(name(index));
+}
+
+void FileList::setSelectionIndex(int index)
+{
+    if (index < 0 || index >= count())
+        index = -1;
+    if (index == m_selection)
+        return;
+    m_selection = index;
+    Q_EMIT selectionIndexChanged(index);
+}
+
+QByteArray FileList::selectedPath() const
+{
+    if (m_selection < 0)
+        return {};
+    QByteArray path = m_directory;
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + name(m_selection);
+}
+
+int FileList::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant FileList::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return displayName(index.row());
+}
+
+} // namespace zorvel

@@ -1,0 +1,112 @@
+#include "filesystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zorvel {
+
+FileSystem &FileSystem::system()
+{
+    static FileSystem real;
+    return real;
+}
+
+int FileSystem::changeDirectory(const QByteArray &path)
+{
+    return ::chdir(path.constData()) == 0 ? 0 : errno;
+}
+
+int FileSystem::currentDirectory(QByteArray &path)
+{
+    char *cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return errno;
+    path = QByteArray(cwd);
+    ::free(cwd);
+    return 0;
+}
+
+int FileSystem::openDirectory(const QByteArray &path, int &fd)
+{
+    const int opened = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return errno;
+    fd = opened;
+    return 0;
+}
+
+int FileSystem::readDirectory(int dirFd, const EntryVisitor &visit)
+{
+    // fdopendir takes the descriptor it is given, so it gets a copy and the caller keeps its own.
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return errno;
+    DIR *dir = ::fdopendir(copy);
+    if (!dir) {
+        const int err = errno;
+        ::close(copy);
+        return err;
+    }
+    ::rewinddir(dir);
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            err = errno;
+            break;
+        }
+        visit(QByteArrayView(entry->d_name), entry->d_type);
+    }
+    ::closedir(dir);
+    return err;
+}
+
+int FileSystem::statAt(int dirFd, const QByteArray &name, int flags, struct stat &st)
+{
+    return ::fstatat(dirFd, name.constData(), &st, flags) == 0 ? 0 : errno;
+}
+
+int FileSystem::renameAt2(int dirFd, const QByteArray &from, const QByteArray &to, unsigned flags)
+{
+    return ::renameat2(dirFd, from.constData(), dirFd, to.constData(), flags) == 0 ? 0 : errno;
+}
+
+int FileSystem::renameAt(int dirFd, const QByteArray &from, const QByteArray &to)
+{
+    return ::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0 ? 0 : errno;
+}
+
+int FileSystem::linkAt(int dirFd, const QByteArray &from, const QByteArray &to)
+{
+    // Without AT_SYMLINK_FOLLOW a symbolic link is linked itself, not its target.
+    return ::linkat(dirFd, from.constData(), dirFd, to.constData(), 0) == 0 ? 0 : errno;
+}
+
+int FileSystem::unlinkAt(int dirFd, const QByteArray &name)
+{
+    return ::unlinkat(dirFd, name.constData(), 0) == 0 ? 0 : errno;
+}
+
+int FileSystem::sync(int fd)
+{
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int FileSystem::close(int fd)
+{
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+long FileSystem::nameMax(int dirFd)
+{
+    const long max = ::fpathconf(dirFd, _PC_NAME_MAX);
+    return max > 0 ? max : NAME_MAX;
+}
+
+} // namespace zorvel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <functional>
+#include <sys/stat.h>
+
+namespace zorvel {
+
+// The POSIX calls the core makes, behind one virtual seam so that tests can refuse a rename or lose a
+// directory without root. Every call returns 0 or an errno value. The program only ever uses system().
+class FileSystem
+{
+public:
+    // Called for each entry of a directory with its name and d_type (DT_UNKNOWN when the file system
+    // does not tell).
+    using EntryVisitor = std::function<void(QByteArrayView name, unsigned char type)>;
+
+    virtual ~FileSystem() = default;
+
+    static FileSystem &system();
+
+    virtual int changeDirectory(const QByteArray &path);
+    virtual int currentDirectory(QByteArray &path);
+    // Opens a directory for reading (O_DIRECTORY | O_CLOEXEC); fd is set on success.
+    virtual int openDirectory(const QByteArray &path, int &fd);
+    // Visits every entry, "." and ".." included. An error part-way returns it after the entries before.
+    virtual int readDirectory(int dirFd, const EntryVisitor &visit);
+    virtual int statAt(int dirFd, const QByteArray &name, int flags, struct stat &st);
+    // renameat2 within one directory.
+    virtual int renameAt2(int dirFd, const QByteArray &from, const QByteArray &to, unsigned flags);
+    // Plain renameat within one directory: replaces the target, so only for a name known to be free.
+    virtual int renameAt(int dirFd, const QByteArray &from, const QByteArray &to);
+    virtual int linkAt(int dirFd, const QByteArray &from, const QByteArray &to);
+    virtual int unlinkAt(int dirFd, const QByteArray &name);
+    virtual int sync(int fd);
+    virtual int close(int fd);
+    // The longest file name the directory takes, in bytes.
+    virtual long nameMax(int dirFd);
+};
+
+} // namespace zorvel

@@ -1,0 +1,99 @@
+#include "namedecoding.h"
+
+#include <QStringDecoder>
+
+namespace zorvel {
+
+namespace {
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+} // namespace
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        qsizetype length;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0; // overlong
+            else if (c == 0xED)
+                high = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90; // overlong
+            else if (c == 0xF4)
+                high = 0x8F; // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (qsizetype i = 2; i < length; ++i) {
+            if (!isContinuation(p[i]))
+                return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+bool isValidShiftJis(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (isShiftJisLeadByte(c)) {
+            if (++i == bytes.size())
+                return false;
+            const auto trail = static_cast<unsigned char>(bytes[i]);
+            if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
+                return false;
+        } else if (c == 0x80 || c == 0xA0 || c >= 0xFD) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString displayName(QByteArrayView name)
+{
+    if (isAscii(name))
+        return QString::fromLatin1(name);
+    if (isValidUtf8(name))
+        return QString::fromUtf8(name);
+    if (isValidShiftJis(name)) {
+        QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
+        if (shiftJis.isValid()) {
+            QString text = shiftJis(name);
+            if (!shiftJis.hasError())
+                return text;
+        }
+    }
+    return QString::fromUtf8(name);
+}
+
+} // namespace zorvel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace zorvel {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(QByteArrayView bytes);
+
+// A Shift-JIS lead byte takes the next byte with it as one character.
+constexpr bool isShiftJisLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// Every lead byte followed by a trail byte, every other byte a single-byte character.
+bool isValidShiftJis(QByteArrayView bytes);
+
+// The text shown for a file name: UTF-8 when it is valid UTF-8, else Shift-JIS when it decodes as such,
+// else UTF-8 with replacement characters. For display and collation only: it never leads back to the file.
+QString displayName(QByteArrayView name);
+
+} // namespace zorvel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace zorvel {
+
+class FileSystem;
+
+// Renames a file within the directory open as dirFd, never replacing an existing name: EEXIST then.
+// Returns 0 or an errno value; on failure the file keeps its old name.
+int renameNoReplace(FileSystem &fileSystem, int dirFd, const QByteArray &from, const QByteArray &to);
+
+} // namespace zorvel
