@@ -1,0 +1,271 @@
+#include "volumes.h"
+
+#include "namedecoding.h"
+
+#include <QFile>
+#include <algorithm>
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace zorvel {
+
+namespace {
+
+// Kernel interfaces and helpers that hold no user files.
+constexpr QByteArrayView pseudoTypes[] = {
+    "proc",       "sysfs",      "cgroup",      "cgroup2",         "devpts", "devtmpfs",   "mqueue",
+    "securityfs", "debugfs",    "tracefs",     "pstore",          "bpf",    "configfs",   "fusectl",
+    "hugetlbfs",  "autofs",     "binfmt_misc", "efivarfs",        "nsfs",   "rpc_pipefs", "nfsd",
+    "selinuxfs",  "fuse.lxcfs", "fuse.portal", "fuse.gvfsd-fuse",
+};
+
+constexpr QByteArrayView networkTypes[] = {
+    "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph", "ncpfs", "davfs", "sshfs", "fuse.sshfs",
+};
+
+template<size_t N> bool isOneOf(QByteArrayView type, const QByteArrayView (&types)[N])
+{
+    return std::ranges::find(types, type) != std::end(types);
+}
+
+bool isUnder(QByteArrayView path, QByteArrayView dir)
+{
+    if (dir == "/")
+        return path.startsWith('/');
+    return path.startsWith(dir) && (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// The kernel writes a blank, tab, newline or backslash in a mountinfo field as "\ooo".
+QByteArray unescapeOctal(QByteArrayView field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2]) &&
+            isOctal(field[i + 3])) {
+            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// udev writes the characters a link name cannot hold (a blank, "/") as "\xHH".
+QByteArray unescapeHex(QByteArrayView name)
+{
+    QByteArray out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hexValue(name[i + 2]) >= 0 &&
+            hexValue(name[i + 3]) >= 0) {
+            out += char(hexValue(name[i + 2]) << 4 | hexValue(name[i + 3]));
+            i += 3;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+// Mounts no user browses: the kernel's trees, and the read-only images snap packages run from.
+bool isPseudo(const Volume &volume)
+{
+    if (isOneOf(volume.type, pseudoTypes))
+        return true;
+    if (isUnder(volume.mountPoint, "/proc") || isUnder(volume.mountPoint, "/sys") ||
+        isUnder(volume.mountPoint, "/dev"))
+        return true;
+    return (volume.type == "squashfs" || volume.type == "fuse.snapfuse") &&
+           isUnder(volume.mountPoint, "/snap");
+}
+
+// A FUSE mount is taken for a network one when its source reads as host:path or //host/share.
+bool looksRemote(QByteArrayView source)
+{
+    if (source.startsWith("//"))
+        return true;
+    const qsizetype colon = source.indexOf(':');
+    return colon > 0 && !source.first(colon).contains('/');
+}
+
+bool isNetwork(const Volume &volume)
+{
+    if (isOneOf(volume.type, networkTypes))
+        return true;
+    return (volume.type == "fuse" || volume.type.startsWith("fuse.")) && looksRemote(volume.source);
+}
+
+const BlockDevice *findDevice(const BlockDevices &devices, QByteArrayView number, QByteArrayView source)
+{
+    // Btrfs and others report an anonymous device number, so the source path is the fallback.
+    for (const BlockDevice &device : devices) {
+        if (device.number == number)
+            return &device;
+    }
+    for (const BlockDevice &device : devices) {
+        if (device.path == source)
+            return &device;
+    }
+    return nullptr;
+}
+
+VolumeKind kindOf(const Volume &volume, const BlockDevice *device)
+{
+    if (isNetwork(volume))
+        return VolumeKind::Network;
+    if (volume.type == "iso9660" || volume.type == "udf")
+        return VolumeKind::CdRom;
+    if (volume.type == "tmpfs" || volume.type == "ramfs")
+        return VolumeKind::Ram;
+    if ((device && device->removable) || isUnder(volume.mountPoint, "/media") ||
+        isUnder(volume.mountPoint, "/run/media"))
+        return VolumeKind::Removable;
+    return VolumeKind::Fixed;
+}
+
+QByteArray readSmallFile(const QByteArray &path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+template<class Visit> void forEachEntry(const char *dirPath, Visit visit)
+{
+    DIR *dir = ::opendir(dirPath);
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            visit(QByteArray(entry->d_name));
+    }
+    ::closedir(dir);
+}
+
+bool isDirectory(const QByteArray &path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+Volumes parseMountInfo(QByteArrayView text, const BlockDevices &devices)
+{
+    // Fields: id, parent id, major:minor, root, mount point, options, optional fields, "-", type, source, ...
+    std::map<QByteArray, std::pair<Volume, QByteArray>> byMountPoint;
+    for (const QByteArray &line : text.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-", 6);
+        if (fields.size() < 6 || dash < 0 || dash + 2 >= fields.size())
+            continue;
+        Volume volume;
+        volume.root = unescapeOctal(fields[3]);
+        volume.mountPoint = unescapeOctal(fields[4]);
+        volume.type = unescapeOctal(fields[dash + 1]);
+        volume.source = unescapeOctal(fields[dash + 2]);
+        // A later mount on the same point hides the earlier one.
+        byMountPoint[volume.mountPoint] = {volume, fields[2]};
+    }
+    Volumes volumes;
+    for (auto &[mountPoint, entry] : byMountPoint) {
+        Volume &volume = entry.first;
+        if (isPseudo(volume))
+            continue;
+        const BlockDevice *device = findDevice(devices, entry.second, volume.source);
+        if (device)
+            volume.label = device->label;
+        volume.kind = kindOf(volume, device);
+        volumes.push_back(std::move(volume));
+    }
+    return volumes;
+}
+
+QString volumeText(const Volume &volume)
+{
+    const QString mountPoint = displayName(volume.mountPoint);
+    switch (volume.kind) {
+    case VolumeKind::Removable:
+        return mountPoint;
+    case VolumeKind::Network:
+        return mountPoint + u' ' + displayName(volume.source);
+    case VolumeKind::Fixed:
+    case VolumeKind::CdRom:
+    case VolumeKind::Ram:
+        break;
+    }
+    return mountPoint + QStringLiteral(" [") + displayName(volume.label) + u']';
+}
+
+int volumeHolding(const Volumes &volumes, QByteArrayView path)
+{
+    int best = -1;
+    for (int i = 0; i < int(volumes.size()); ++i) {
+        const QByteArray &mountPoint = volumes[size_t(i)].mountPoint;
+        if (isUnder(path, mountPoint) &&
+            (best < 0 || mountPoint.size() > volumes[size_t(best)].mountPoint.size()))
+            best = i;
+    }
+    return best;
+}
+
+BlockDevices blockDevices()
+{
+    BlockDevices devices;
+    forEachEntry("/sys/class/block", [&](const QByteArray &name) {
+        const QByteArray sysPath = "/sys/class/block/" + name;
+        BlockDevice device;
+        device.number = readSmallFile(sysPath + "/dev").trimmed();
+        // A partition has no flag of its own; its disk, the directory above it, has.
+        device.removable = readSmallFile(sysPath + "/removable").trimmed() == "1" ||
+                           readSmallFile(sysPath + "/../removable").trimmed() == "1";
+        device.path = "/dev/" + QByteArray(name).replace('!', '/');
+        devices.push_back(std::move(device));
+    });
+    forEachEntry("/dev/disk/by-label", [&](const QByteArray &name) {
+        struct stat st;
+        if (::stat(("/dev/disk/by-label/" + name).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+            return;
+        const QByteArray number =
+            QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev));
+        auto device = std::ranges::find(devices, number, &BlockDevice::number);
+        if (device == devices.end()) {
+            devices.push_back({number, {}, {}, false});
+            device = devices.end() - 1;
+        }
+        device->label = unescapeHex(name);
+    });
+    return devices;
+}
+
+Volumes mountedVolumes()
+{
+    Volumes volumes = parseMountInfo(readSmallFile("/proc/self/mountinfo"), blockDevices());
+    // Containers bind single files such as /etc/hosts; only a directory can be a drive.
+    std::erase_if(volumes,
+                  [](const Volume &volume) { return volume.root != "/" && !isDirectory(volume.mountPoint); });
+    return volumes;
+}
+
+} // namespace zorvel
