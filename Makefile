@@ -2,8 +2,9 @@
 DEBUG_DIR   ?= build/debug
 RELEASE_DIR ?= build/release
 JOBS        ?= $(shell nproc)
+PREFIX      ?= /usr/local
 
-.PHONY: build test release run format clean
+.PHONY: build test release run install deb check-deb format clean
 
 build:
 	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE=ON
@@ -13,13 +14,25 @@ test: build
 	cd $(DEBUG_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
 release:
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZORVEL_SANITIZE=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
 
 # The tool renames the files of the directory it starts in, so it needs one named: make run DIR=path
 run: release
 	@test -n "$(DIR)" || { echo "make run needs DIR=<directory whose files may be renamed>"; exit 2; }
 	cd "$(DIR)" && exec "$(abspath $(RELEASE_DIR))/ui/zorvel"
+
+# make install PREFIX=~/.local installs for one user; DESTDIR=dir stages the files below dir.
+install: release
+	cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+# The package lands in $(RELEASE_DIR): zorvel_<version>_<arch>.deb
+deb: release
+	rm -f $(RELEASE_DIR)/zorvel_*.deb
+	cd $(RELEASE_DIR) && cpack -G DEB
+
+check-deb: deb
+	scripts/check-deb.sh $(RELEASE_DIR)/zorvel_*.deb
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,27 @@
+# make deb: a Debian package of the install rules, installing under /usr.
+set(ZORVEL_MAINTAINER "Zorvel maintainers <maintainers@zorvel.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zorvel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rename the files of a directory into a numbered sequence")
+# Lines as they appear under the summary in the control file.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Zorvel renames every plain file of one directory to a base name, a\n"
+       "four-digit sequence number and the file's own extension, in name order,\n"
+       "after a confirmation. It goes through temporary names in two passes and\n"
+       "never replaces an existing file. Hidden files and subdirectories are\n"
+       "left alone.")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZORVEL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps; the windows' Japanese texts need a Japanese font besides.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-ipafont-gothic)
+
+include(CPack)
