@@ -7,6 +7,7 @@ zorvel_packages=(
     xvfb xdotool
     fonts-ipafont-gothic
     rename
+    dpkg-dev file desktop-file-utils
 )
 
 zorvel_install_deps() {
