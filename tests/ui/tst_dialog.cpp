@@ -1,0 +1,410 @@
+#include "ZORVELOK.h"
+#include "Zorvel100.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString confirmHeading = u"ディレクトリ内の全ファイルが変更されてしまいます。"_s;
+const QString runningHeading = u"ファイル名変更中．．．"_s;
+const QString finishedHeading = u"ファイル名変更終了しました。"_s;
+
+QString confirmLine(int n)
+{
+    return QString::number(n) + u"個のファイルを処理します。　よろしいですか？"_s;
+}
+
+QString runningLine(int n)
+{
+    return QString::number(n) + u"個のファイルを処理しています。"_s;
+}
+
+QString finishedLine(int n)
+{
+    return QString::number(n) + u"個のファイルを処理しました。"_s;
+}
+
+enum class Outcome
+{
+    Nothing,
+    Run,
+    Cancel,
+    Acknowledge
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+
+class TestDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void cancelRenamesNothing();
+    void runCycle_data();
+    void runCycle();
+    void opensOnTheMainWindow();
+    void keys_data();
+    void keys();
+    void failedRenamesAreReported_data();
+    void failedRenamesAreReported();
+    void removedDirectoryRecoversToIdle();
+
+private:
+    void touch(const QStringList &names);
+    QStringList entries() const;
+    void open();
+    void runToFinishedView();
+    bool mainWindowIdle() const;
+
+    QString m_startDirectory;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDialog::init()
+{
+    m_startDirectory = QDir::currentPath();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestDialog::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+    OKBottomDlg = nullptr;
+    QDir::setCurrent(m_startDirectory);
+    m_dir.reset();
+}
+
+// Fills the directory, then makes the windows on it as start-up does.
+void TestDialog::touch(const QStringList &names)
+{
+    for (const QString &name : names) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    Form1 = new TForm1;
+    OKBottomDlg = new TOKBottomDlg(Form1);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(!OKBottomDlg->isVisible());
+}
+
+QStringList TestDialog::entries() const
+{
+    return QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+void TestDialog::open()
+{
+    Form1->Button1->click();
+    QVERIFY(OKBottomDlg->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
+    QVERIFY(!Form1->isVisible());
+    QCOMPARE(OKBottomDlg->Label1->text(), confirmHeading);
+    QCOMPARE(OKBottomDlg->Label2->text(), confirmLine(Form1->FileListBox1->fileList().count()));
+    QVERIFY(OKBottomDlg->OKBtn->isVisible());
+    QVERIFY(OKBottomDlg->CancelBtn->isVisible());
+    QVERIFY(!OKBottomDlg->Button1->isVisible());
+    QCOMPARE(OKBottomDlg->size(), QSize(308, 112));
+}
+
+void TestDialog::runToFinishedView()
+{
+    open();
+    OKBottomDlg->OKBtn->click();
+    QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
+    QVERIFY(OKBottomDlg->Button1->isVisible());
+}
+
+bool TestDialog::mainWindowIdle() const
+{
+    return Form1->isVisible() && Form1->FileListBox1->isEnabled() && Form1->DirectoryListBox1->isEnabled() &&
+           Form1->DriveComboBox1->isEnabled() && Form1->Edit1->isEnabled() && Form1->SpinEdit1->isEnabled() &&
+           Form1->Button1->isVisible() && !OKBottomDlg->isVisible();
+}
+
+void TestDialog::cancelRenamesNothing()
+{
+    touch({u"a.txt"_s, u"b.txt"_s});
+    open();
+    OKBottomDlg->CancelBtn->click();
+    QVERIFY(mainWindowIdle());
+    QCOMPARE(entries(), QStringList({u"a.txt"_s, u"b.txt"_s}));
+}
+
+void TestDialog::runCycle_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("firstNames");
+    QTest::addColumn<QStringList>("secondNames");
+
+    QTest::newRow("three files") << QStringList{u"b.txt"_s, u"a.doc"_s, u"C.TXT"_s}
+                                 << QStringList{u"FaileName_0000.doc"_s, u"FaileName_0001.txt"_s,
+                                                u"FaileName_0002.TXT"_s}
+                                 << QStringList{u"Next_0010.doc"_s, u"Next_0011.txt"_s, u"Next_0012.TXT"_s};
+    QTest::newRow("empty directory") << QStringList() << QStringList() << QStringList();
+}
+
+// Two whole cycles: the running view is on screen while the files are renamed, takes no input, and
+// after "了解" the start button opens the dialog again for another run.
+void TestDialog::runCycle()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, firstNames);
+    QFETCH(QStringList, secondNames);
+    const int n = int(files.size());
+    touch(files);
+
+    struct Seen
+    {
+        bool during = false;
+        QString heading, line, progress;
+        bool mainShown = false, mainBusy = false, buttonsHidden = false, stillOpen = false;
+    };
+    const auto runOnce = [&](const QStringList &expected) {
+        open();
+        Seen seen;
+        // Fires from the run's repaint, while the files are being renamed.
+        QTimer::singleShot(0, OKBottomDlg, [&] {
+            TOKBottomDlg *dlg = OKBottomDlg;
+            seen.during = true;
+            seen.heading = dlg->Label1->text();
+            seen.line = dlg->Label2->text();
+            seen.progress = dlg->Label3->isVisible() ? dlg->Label3->text() : QString();
+            seen.mainShown = Form1->isVisible();
+            seen.mainBusy = !Form1->FileListBox1->isEnabled() && !Form1->DirectoryListBox1->isEnabled() &&
+                            !Form1->DriveComboBox1->isEnabled() && !Form1->Edit1->isEnabled() &&
+                            !Form1->SpinEdit1->isEnabled() && !Form1->Button1->isVisible();
+            seen.buttonsHidden =
+                !dlg->OKBtn->isVisible() && !dlg->CancelBtn->isVisible() && !dlg->Button1->isVisible();
+            QTest::keyClick(dlg, Qt::Key_Return);
+            QTest::keyClick(dlg, Qt::Key_Escape);
+            dlg->close();
+            seen.stillOpen = dlg->isVisible() && dlg->Label1->text() == runningHeading;
+        });
+        OKBottomDlg->OKBtn->click();
+
+        QVERIFY(seen.during);
+        QCOMPARE(seen.heading, runningHeading);
+        QCOMPARE(seen.line, runningLine(n));
+        QVERIFY2(seen.progress.endsWith(u"／"_s + QString::number(n)), qPrintable(seen.progress));
+        QVERIFY(seen.mainShown);
+        QVERIFY(seen.mainBusy);
+        QVERIFY(seen.buttonsHidden);
+        QVERIFY(seen.stillOpen);
+
+        QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
+        QCOMPARE(OKBottomDlg->Label2->text(), finishedLine(n));
+        QVERIFY(OKBottomDlg->Button1->isVisible());
+        QVERIFY(!OKBottomDlg->OKBtn->isVisible());
+        QVERIFY(!OKBottomDlg->CancelBtn->isVisible());
+        QVERIFY(!OKBottomDlg->Label3->isVisible());
+        QVERIFY(!OKBottomDlg->Label4->isVisible());
+        QCOMPARE(OKBottomDlg->size(), QSize(308, 112));
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->Button1->isVisible());
+        QCOMPARE(entries(), expected);
+
+        OKBottomDlg->Button1->click();
+        QVERIFY(mainWindowIdle());
+    };
+
+    runOnce(firstNames);
+    Form1->Edit1->setText(u"Next_"_s);
+    Form1->SpinEdit1->setValue(10);
+    runOnce(secondNames);
+}
+
+void TestDialog::opensOnTheMainWindow()
+{
+    touch({u"a.txt"_s});
+    for (const QPoint place : {QPoint(200, 150), QPoint(30, 400)}) {
+        Form1->move(place);
+        open();
+        QCOMPARE(OKBottomDlg->pos(), Form1->pos());
+        OKBottomDlg->CancelBtn->click();
+        QCOMPARE(Form1->pos(), place);
+    }
+}
+
+void TestDialog::keys_data()
+{
+    QTest::addColumn<bool>("finishedView");
+    QTest::addColumn<QString>("focus"); // the button given the focus first, if any
+    QTest::addColumn<int>("key");       // 0: the frame's close box
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Outcome>("outcome");
+
+    const auto none = Qt::KeyboardModifiers();
+    QTest::newRow("confirm: Enter presses OK")
+        << false << QString() << int(Qt::Key_Return) << none << Outcome::Run;
+    QTest::newRow("confirm: keypad Enter") << false << QString() << int(Qt::Key_Enter)
+                                           << Qt::KeyboardModifiers(Qt::KeypadModifier) << Outcome::Run;
+    QTest::newRow("confirm: Enter on Cancel")
+        << false << u"CancelBtn"_s << int(Qt::Key_Return) << none << Outcome::Cancel;
+    QTest::newRow("confirm: Esc") << false << QString() << int(Qt::Key_Escape) << none << Outcome::Cancel;
+    QTest::newRow("confirm: Shift+Enter") << false << QString() << int(Qt::Key_Return)
+                                          << Qt::KeyboardModifiers(Qt::ShiftModifier) << Outcome::Nothing;
+    QTest::newRow("confirm: Ctrl+Enter on OK")
+        << false << u"OKBtn"_s << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier)
+        << Outcome::Nothing;
+    QTest::newRow("confirm: Alt+Esc") << false << QString() << int(Qt::Key_Escape)
+                                      << Qt::KeyboardModifiers(Qt::AltModifier) << Outcome::Nothing;
+    QTest::newRow("confirm: close box") << false << QString() << 0 << none << Outcome::Cancel;
+    QTest::newRow("finished: Enter without focus")
+        << true << QString() << int(Qt::Key_Return) << none << Outcome::Nothing;
+    QTest::newRow("finished: Esc without focus")
+        << true << QString() << int(Qt::Key_Escape) << none << Outcome::Nothing;
+    QTest::newRow("finished: Enter on 了解")
+        << true << u"Button1"_s << int(Qt::Key_Return) << none << Outcome::Acknowledge;
+    QTest::newRow("finished: Esc on 了解")
+        << true << u"Button1"_s << int(Qt::Key_Escape) << none << Outcome::Nothing;
+    QTest::newRow("finished: Shift+Enter on 了解")
+        << true << u"Button1"_s << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+        << Outcome::Nothing;
+    QTest::newRow("finished: close box") << true << QString() << 0 << none << Outcome::Acknowledge;
+}
+
+void TestDialog::keys()
+{
+    QFETCH(bool, finishedView);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Outcome, outcome);
+
+    touch({u"a.txt"_s});
+    const QStringList before = entries();
+    if (finishedView)
+        runToFinishedView();
+    else
+        open();
+    const QStringList afterOpening = entries();
+    const QString heading = OKBottomDlg->Label1->text();
+    // The dialog itself, not only by sharing its owner's activation.
+    OKBottomDlg->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(OKBottomDlg));
+    if (!focus.isEmpty()) {
+        auto *button = OKBottomDlg->findChild<QPushButton *>(focus);
+        QVERIFY(button);
+        button->setFocus();
+        QVERIFY(button->hasFocus());
+    }
+
+    if (key == 0)
+        OKBottomDlg->close();
+    else
+        // To the focused control, as the keyboard sends it; what that leaves goes up to the dialog.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : OKBottomDlg, Qt::Key(key),
+                        modifiers);
+
+    switch (outcome) {
+    case Outcome::Nothing:
+        QVERIFY(OKBottomDlg->isVisible());
+        QCOMPARE(OKBottomDlg->Label1->text(), heading);
+        QCOMPARE(entries(), afterOpening);
+        break;
+    case Outcome::Run:
+        QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
+        QCOMPARE(entries(), QStringList{u"FaileName_0000.txt"_s});
+        break;
+    case Outcome::Cancel:
+        QVERIFY(mainWindowIdle());
+        QCOMPARE(entries(), before);
+        break;
+    case Outcome::Acknowledge:
+        QVERIFY(mainWindowIdle());
+        break;
+    }
+}
+
+void TestDialog::failedRenamesAreReported_data()
+{
+    QTest::addColumn<QString>("occupied"); // a subdirectory holding a name the run needs
+    QTest::addColumn<QStringList>("finalNames");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("final name taken")
+        << u"FaileName_0001.txt"_s
+        << QStringList{u"FaileName_0000.txt"_s, u"FaileName_0001.txt"_s, u"FaileName_0002.txt"_s,
+                       u"ZORVEL_TMPFILE_0001.txt"_s}
+        << u"1個のファイルは名前を変更できませんでした。"_s
+        << u"ZORVEL_TMPFILE_0001.txt → FaileName_0001.txt：同じ名前のファイルがあります"_s;
+    QTest::newRow("temporary name taken")
+        << u"ZORVEL_TMPFILE_0000.txt"_s
+        << QStringList{u"FaileName_0000.txt"_s, u"FaileName_0001.txt"_s, u"FaileName_0002.txt"_s,
+                       u"ZORVEL_TMPFILE_0000.txt"_s}
+        << u"1個のファイルは一時ファイル名にできませんでした。"_s
+        << u"a.txt → ZORVEL_TMPFILE_0000.txt：同じ名前のファイルがあります"_s;
+}
+
+void TestDialog::failedRenamesAreReported()
+{
+    QFETCH(QString, occupied);
+    QFETCH(QStringList, finalNames);
+    QFETCH(QString, summary);
+    QFETCH(QString, line);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(occupied));
+    touch({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s});
+    runToFinishedView();
+    QCOMPARE(entries(), finalNames);
+    QCOMPARE(OKBottomDlg->Label2->text(), finishedLine(3));
+    QVERIFY(OKBottomDlg->Label4->isVisible());
+    QCOMPARE(OKBottomDlg->Label4->text(), summary);
+    QVERIFY(OKBottomDlg->Memo1->isVisible());
+    QCOMPARE(OKBottomDlg->Memo1->toPlainText(), line);
+    QVERIFY(OKBottomDlg->height() > 112);
+    QVERIFY(OKBottomDlg->Memo1->geometry().bottom() < OKBottomDlg->height());
+
+    // The next opening is the plain confirm view again.
+    OKBottomDlg->Button1->click();
+    open();
+    QVERIFY(!OKBottomDlg->Label4->isVisible());
+    QVERIFY(!OKBottomDlg->Memo1->isVisible());
+}
+
+void TestDialog::removedDirectoryRecoversToIdle()
+{
+    touch({u"a.txt"_s, u"b.txt"_s});
+    open();
+    QVERIFY(QDir(m_dir->path()).removeRecursively());
+
+    QString shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != u"ErrorBox"_s)
+            return;
+        shown = box->text();
+        box->accept();
+    });
+    closer.start(10);
+    OKBottomDlg->OKBtn->click();
+    closer.stop();
+
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(shown.endsWith(u'.'));
+    QVERIFY(mainWindowIdle());
+    QVERIFY(!OKBottomDlg->Label3->isVisible());
+}
+
+QTEST_MAIN(TestDialog)
+#include "tst_dialog.moc"

@@ -1,0 +1,282 @@
+#include "ZORVELOK.h"
+
+#include "Zorvel100.h"
+#include "classicfont.h"
+#include "errorbox.h"
+#include "namedecoding.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+TOKBottomDlg *OKBottomDlg = nullptr;
+
+namespace {
+
+constexpr QSize clientSize(308, 112);
+// The finished view grows downwards for the list of files that could not be renamed.
+constexpr QSize clientSizeWithFailures(308, 256);
+
+// Often enough to look alive, seldom enough to cost nothing next to the renames.
+constexpr int repaintInterval = 50;
+
+QString count(qsizetype n)
+{
+    return QString::number(n);
+}
+
+QString failureReason(int err)
+{
+    switch (err) {
+    case EEXIST:
+    case ENOTEMPTY:
+        return u"同じ名前のファイルがあります"_s;
+    case EACCES:
+    case EPERM:
+        return u"変更する権限がありません"_s;
+    case EROFS:
+        return u"書き込み禁止のメディアです"_s;
+    case ENOENT:
+        return u"ファイルが見つかりません"_s;
+    case EBUSY:
+    case ETXTBSY:
+        return u"ファイルが使用中です"_s;
+    case ENAMETOOLONG:
+        return u"ファイル名が長すぎます"_s;
+    case EINVAL:
+    case EILSEQ:
+        return u"ファイル名に使えない文字があります"_s;
+    case ENOSPC:
+    case EDQUOT:
+        return u"ディスクの空きがありません"_s;
+    case EIO:
+        return u"ディスクの読み書きに失敗しました"_s;
+    default:
+        return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+QString failureLine(const zorvel::RenameFailure &failure)
+{
+    return zorvel::displayName(failure.name) + u" → "_s + zorvel::displayName(failure.newName) + u"："_s +
+           failureReason(failure.error);
+}
+
+} // namespace
+
+TOKBottomDlg::TOKBottomDlg(QWidget *parent) : QDialog(parent)
+{
+    setupUi(this);
+    setFont(zorvel::classicFont());
+    // A fixed dialog frame whose only button is the close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    m_confirmHeading = Label1->text();
+    connect(OKBtn, &QPushButton::clicked, this, &TOKBottomDlg::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TOKBottomDlg::CancelBtnClick);
+    connect(Button1, &QPushButton::clicked, this, &TOKBottomDlg::Button1Click);
+    FormCreate();
+}
+
+void TOKBottomDlg::FormCreate()
+{
+    showConfirmView();
+}
+
+void TOKBottomDlg::FormShow()
+{
+    showConfirmView();
+    Form1->hide();
+}
+
+void TOKBottomDlg::showConfirmView()
+{
+    m_view = View::Confirm;
+    // Also after a run, which left its own heading in the first line.
+    setMessage(Label1, m_confirmHeading);
+    setMessage(Label2, count(Form1->FileListBox1->fileList().count()) +
+                           u"個のファイルを処理します。　よろしいですか？"_s);
+    OKBtn->show();
+    CancelBtn->show();
+    Button1->hide();
+    Label3->hide();
+    Label4->hide();
+    Memo1->hide();
+    setFixedSize(clientSize);
+    OKBtn->setFocus();
+    move(Form1->pos());
+}
+
+void TOKBottomDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A spontaneous show is the window system restoring the dialog, not an opening.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TOKBottomDlg::OKBtnClick()
+{
+    bool finished = false;
+    zorvel::guarded([&] {
+        run();
+        finished = true;
+    });
+    if (!finished)
+        recoverFromError();
+}
+
+void TOKBottomDlg::run()
+{
+    zorvel::FileList &list = Form1->FileListBox1->fileList();
+    Form1->show();
+    OKBtn->hide();
+    CancelBtn->hide();
+    // The focus stays on no button, so that in the finished view Enter does nothing until 了解 is given it.
+    setFocus();
+    m_view = View::Running;
+    setMessage(Label1, u"ファイル名変更中．．．"_s);
+    setMessage(Label2, count(list.count()) + u"個のファイルを処理しています。"_s);
+    setMainWindowBusy(true);
+
+    const zorvel::RenameProgress progress = [this](int pass, int done, int total) {
+        showProgress(pass, done, total);
+    };
+    m_sinceRepaint.invalidate();
+    showProgress(1, 0, list.count());
+    list.setSelectionIndex(0);
+    const zorvel::RenameFailures first = Form1->renametemp(progress);
+    list.reread();
+    const zorvel::RenameFailures second = Form1->renamestart(progress);
+    list.reread();
+
+    Label3->hide();
+    setMessage(Label1, u"ファイル名変更終了しました。"_s);
+    setMessage(Label2, count(list.count()) + u"個のファイルを処理しました。"_s);
+    showFailures(first, second);
+    m_view = View::Finished;
+    Button1->show();
+    // Showing the main window may have taken the keyboard from the dialog.
+    raise();
+    activateWindow();
+}
+
+void TOKBottomDlg::showProgress(int pass, int done, int total)
+{
+    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < repaintInterval)
+        return;
+    const QString text =
+        pass == 1 ? u"一時ファイル名に変更中　%1／%2"_s : u"新しいファイル名に変更中　%1／%2"_s;
+    setMessage(Label3, text.arg(done).arg(total));
+    Label3->show();
+    repaint();
+    // Lets the window system map, expose and flush the windows; user input waits until the run is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sinceRepaint.start();
+}
+
+void TOKBottomDlg::showFailures(const zorvel::RenameFailures &first, const zorvel::RenameFailures &second)
+{
+    const bool failed = !first.empty() || !second.empty();
+    Label4->setVisible(failed);
+    Memo1->setVisible(failed);
+    setFixedSize(failed ? clientSizeWithFailures : clientSize);
+    if (!failed)
+        return;
+
+    QStringList summary;
+    if (!second.empty())
+        summary << count(qsizetype(second.size())) + u"個のファイルは名前を変更できませんでした。"_s;
+    if (!first.empty())
+        summary << count(qsizetype(first.size())) + u"個のファイルは一時ファイル名にできませんでした。"_s;
+    Label4->setText(summary.join(u'\n'));
+
+    QStringList lines;
+    for (const zorvel::RenameFailures *pass : {&first, &second}) {
+        for (const zorvel::RenameFailure &failure : *pass)
+            lines << failureLine(failure);
+    }
+    Memo1->setPlainText(lines.join(u'\n'));
+}
+
+void TOKBottomDlg::recoverFromError()
+{
+    // The error has been shown; list what the directory holds now, where it can still be read.
+    try {
+        Form1->FileListBox1->fileList().reread();
+    } catch (const zorvel::IoError &) {
+    }
+    Label3->hide();
+    Button1Click();
+}
+
+void TOKBottomDlg::CancelBtnClick()
+{
+    Form1->show();
+    // Closing the dialog only hides it; the same one serves the next run.
+    hide();
+}
+
+void TOKBottomDlg::Button1Click()
+{
+    Button1->hide();
+    setMainWindowBusy(false);
+    hide();
+}
+
+void TOKBottomDlg::reject()
+{
+    switch (m_view) {
+    case View::Confirm:
+        CancelBtnClick();
+        break;
+    case View::Finished:
+        Button1Click();
+        break;
+    case View::Running:
+        // Nothing can be pressed while the files are being renamed.
+        break;
+    }
+}
+
+void TOKBottomDlg::keyPressEvent(QKeyEvent *event)
+{
+    constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    QPushButton *button = nullptr;
+    if (!(event->modifiers() & held)) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            auto *focused = qobject_cast<QPushButton *>(focusWidget());
+            button = focused ? focused : OKBtn;
+        } else if (event->key() == Qt::Key_Escape) {
+            button = CancelBtn;
+        }
+    }
+    if (!button) {
+        event->ignore();
+        return;
+    }
+    // A hidden button cannot be pressed, not even from the keyboard.
+    if (button->isVisible() && button->isEnabled())
+        button->click();
+}
+
+void TOKBottomDlg::setMainWindowBusy(bool busy)
+{
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{Form1->FileListBox1, Form1->DirectoryListBox1,
+                                          Form1->DriveComboBox1, Form1->Edit1, Form1->SpinEdit1})
+        control->setEnabled(!busy);
+    Form1->Button1->setVisible(!busy);
+}
+
+void TOKBottomDlg::setMessage(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    // The message lines take the size of their text.
+    label->adjustSize();
+}
