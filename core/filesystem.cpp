@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace zorvel {
@@ -42,29 +43,23 @@ int FileSystem::openDirectory(const QByteArray &path, int &fd)
 
 int FileSystem::readDirectory(int dirFd, const EntryVisitor &visit)
 {
-    // fdopendir takes the descriptor it is given, so it gets a copy and the caller keeps its own.
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    // Large reads: a directory of 100,000 names then takes a handful of calls.
+    constexpr size_t bufferSize = 256 * 1024;
+    const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    if (::lseek(dirFd, 0, SEEK_SET) < 0)
         return errno;
-    DIR *dir = ::fdopendir(copy);
-    if (!dir) {
-        const int err = errno;
-        ::close(copy);
-        return err;
-    }
-    ::rewinddir(dir);
-    int err = 0;
     for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry) {
-            err = errno;
-            break;
+        const ssize_t length = ::getdents64(dirFd, buffer.get(), bufferSize);
+        if (length < 0)
+            return errno;
+        if (length == 0)
+            return 0;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + offset);
+            visit(QByteArrayView(entry->d_name), entry->d_type);
+            offset += entry->d_reclen;
         }
-        visit(QByteArrayView(entry->d_name), entry->d_type);
     }
-    ::closedir(dir);
-    return err;
 }
 
 int FileSystem::statAt(int dirFd, const QByteArray &name, int flags, struct stat &st)
