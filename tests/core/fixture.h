@@ -78,7 +78,7 @@ public:
             failed = failed || (readErrorAfter >= 0 && seen >= readErrorAfter);
             if (!failed) {
                 ++seen;
-                visit(name, unknownTypes ? DT_UNKNOWN : type);
+                visit(name, unknownTypes ? static_cast<unsigned char>(DT_UNKNOWN) : type);
             }
         });
         return failed ? EIO : 0;

@@ -1,0 +1,381 @@
+#include "error.h"
+#include "filelist.h"
+#include "fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorvel;
+using fixture::bytes;
+using fixture::touch;
+
+namespace {
+
+QByteArray canonical(const QTemporaryDir &dir)
+{
+    return bytes(QFileInfo(dir.path()).canonicalFilePath());
+}
+
+QByteArrayList listed(const FileList &list)
+{
+    QByteArrayList names;
+    for (int i = 0; i < list.count(); ++i)
+        names.append(list.name(i));
+    return names;
+}
+
+// The error an operation raises: its code and message, or -1 when it raises none.
+template<class Operation> std::pair<int, QString> ioError(Operation operation)
+{
+    try {
+        operation();
+    } catch (const IoError &e) {
+        return {e.code(), e.message()};
+    }
+    return {-1, QString()};
+}
+
+QByteArray currentDirectory()
+{
+    return bytes(QDir::currentPath());
+}
+
+// A root directory that holds one file, whatever the real one holds.
+class RootWithOneFile : public FileSystem
+{
+public:
+    int readDirectory(int, const EntryVisitor &visit) override
+    {
+        visit("a.txt", DT_REG);
+        return 0;
+    }
+};
+
+} // namespace
+
+class TestFileList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_startDirectory = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_startDirectory); }
+
+    void listsPlainFilesOnly_data();
+    void listsPlainFilesOnly();
+    void namesStayBytesAndShowDecoded();
+    void selection();
+    void selectedPathAtRoot();
+    void rereadFollowsDiskAndClearsSelection();
+    void rereadFailureKeepsList_data();
+    void rereadFailureKeepsList();
+    void readErrorEndsListingQuietly();
+    void setDirectoryFromListedDirectory();
+    void setDirectoryFailureKeepsList_data();
+    void setDirectoryFailureKeepsList();
+    void ioErrorTexts_data();
+    void ioErrorTexts();
+    void ioErrorCodesFromErrno_data();
+    void ioErrorCodesFromErrno();
+
+private:
+    QString m_startDirectory;
+};
+
+void TestFileList::listsPlainFilesOnly_data()
+{
+    QTest::addColumn<bool>("unknownTypes");
+    QTest::newRow("types from the directory") << false;
+    QTest::newRow("types unknown") << true;
+}
+
+void TestFileList::listsPlainFilesOnly()
+{
+    QFETCH(bool, unknownTypes);
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp);
+    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(touch(dir, "README"));
+    QVERIFY(touch(dir, ".hidden"));
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(::symlink("a.txt", (dir + "/link.txt").constData()) == 0);
+    QVERIFY(::symlink("a.txt", (dir + "/.hiddenlink").constData()) == 0);
+    QVERIFY(::symlink("sub", (dir + "/dirlink").constData()) == 0);
+    QVERIFY(::symlink("nowhere", (dir + "/dangling").constData()) == 0);
+    QVERIFY(::mkfifo((dir + "/fifo").constData(), 0644) == 0);
+
+    fixture::TestFileSystem fs;
+    fs.unknownTypes = unknownTypes;
+    FileList list(fs);
+    list.setDirectory(dir);
+    QCOMPARE(list.directory(), dir);
+    QCOMPARE(listed(list), (QByteArrayList{"a.txt", "link.txt", "README"}));
+}
+
+void TestFileList::namesStayBytesAndShowDecoded()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp);
+    const QByteArray shiftJis("\x83\x65\x83\x58\x83\x67.txt"); // テスト.txt
+    const QByteArray broken("z\xFF.dat");
+    QVERIFY(touch(dir, shiftJis));
+    QVERIFY(touch(dir, broken));
+    QVERIFY(touch(dir, "写真.jpg"));
+
+    FileList list;
+    list.setDirectory(dir);
+    QCOMPARE(list.rowCount(), 3);
+    QCOMPARE(listed(list), (QByteArrayList{broken, shiftJis, "写真.jpg"}));
+    QCOMPARE(list.data(list.index(0)).toString(), QStringLiteral("z\uFFFD.dat"));
+    QCOMPARE(list.data(list.index(1)).toString(), QStringLiteral("テスト.txt"));
+    QCOMPARE(list.data(list.index(2)).toString(), QStringLiteral("写真.jpg"));
+    list.setSelectionIndex(1);
+    QCOMPARE(list.selectedPath(), dir + '/' + shiftJis);
+}
+
+void TestFileList::selection()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp);
+    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(touch(dir, "b.txt"));
+    FileList list;
+    list.setDirectory(dir);
+    QSignalSpy changed(&list, &FileList::selectionIndexChanged);
+
+    QCOMPARE(list.selectionIndex(), -1);
+    QCOMPARE(list.selectedPath(), QByteArray());
+    list.setSelectionIndex(1);
+    list.setSelectionIndex(1);
+    QCOMPARE(list.selectedPath(), dir + "/b.txt");
+    list.setSelectionIndex(2); // past the end: nothing selected
+    QCOMPARE(list.selectionIndex(), -1);
+    QCOMPARE(list.selectedPath(), QByteArray());
+    list.setSelectionIndex(-5);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toInt(), 1);
+    QCOMPARE(changed.at(1).at(0).toInt(), -1);
+
+    QTemporaryDir empty;
+    list.setDirectory(canonical(empty));
+    QCOMPARE(list.count(), 0);
+    list.setSelectionIndex(0);
+    QCOMPARE(list.selectionIndex(), -1);
+    QCOMPARE(list.selectedPath(), QByteArray());
+}
+
+void TestFileList::selectedPathAtRoot()
+{
+    RootWithOneFile fs;
+    FileList list(fs);
+    list.setDirectory("/");
+    QCOMPARE(list.directory(), QByteArray("/"));
+    list.setSelectionIndex(0);
+    QCOMPARE(list.selectedPath(), QByteArray("/a.txt"));
+}
+
+void TestFileList::rereadFollowsDiskAndClearsSelection()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp);
+    QVERIFY(touch(dir, "b.txt"));
+    FileList list;
+    list.setDirectory(dir);
+    list.setSelectionIndex(0);
+    QVERIFY(touch(dir, "a.txt"));
+    QCOMPARE(list.count(), 1); // the list does not follow the disk by itself
+
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy selection(&list, &FileList::selectionIndexChanged);
+    QDir::setCurrent(QDir::rootPath());
+    list.reread();
+    QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
+    QCOMPARE(list.selectionIndex(), -1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(selection.count(), 1);
+    QCOMPARE(currentDirectory(), dir);
+}
+
+void TestFileList::rereadFailureKeepsList_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("directory removed") << true << 3 << QStringLiteral("不正なﾌｧｲﾙ名です");
+    QTest::newRow("directory unreadable") << false << 5 << QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました");
+}
+
+void TestFileList::rereadFailureKeepsList()
+{
+    QFETCH(bool, removed);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp) + "/work";
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("work")));
+    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(touch(dir, "b.txt"));
+    fixture::TestFileSystem fs;
+    FileList list(fs);
+    list.setDirectory(dir);
+    list.setSelectionIndex(1);
+
+    if (removed)
+        QVERIFY(QDir(QFile::decodeName(dir)).removeRecursively());
+    else
+        fs.openDirectoryError = EACCES; // root passes any permission bits, so the refusal is injected
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    QCOMPARE(ioError([&] { list.reread(); }), std::make_pair(code, message));
+    QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
+    QCOMPARE(list.selectionIndex(), 1);
+    QCOMPARE(list.directory(), dir);
+    QCOMPARE(reset.count(), 0);
+}
+
+void TestFileList::readErrorEndsListingQuietly()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp);
+    QVERIFY(touch(dir, "a.txt"));
+    fixture::TestFileSystem fs;
+    FileList list(fs);
+    list.setDirectory(dir);
+    QCOMPARE(list.count(), 1);
+    fs.readErrorAfter = 0;
+    list.reread();
+    QCOMPARE(list.count(), 0);
+}
+
+void TestFileList::setDirectoryFromListedDirectory()
+{
+    QTemporaryDir tmp;
+    const QByteArray root = canonical(tmp);
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("a")));
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("b")));
+    QVERIFY(touch(root + "/b", "in-b.txt"));
+    FileList list;
+    list.setDirectory(root + "/a");
+    QSignalSpy changed(&list, &FileList::directoryChanged);
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+
+    list.setDirectory(root + "/a"); // the listed directory: nothing happens
+    QCOMPARE(reset.count(), 0);
+    QDir::setCurrent(QDir::rootPath());
+    list.setDirectory("../b");
+    QCOMPARE(list.directory(), root + "/b");
+    QCOMPARE(currentDirectory(), root + "/b");
+    QCOMPARE(listed(list), QByteArrayList{"in-b.txt"});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toByteArray(), root + "/b");
+
+    list.setDirectory("."); // another path to the same directory: listed again, directory unchanged
+    QCOMPARE(reset.count(), 2);
+    QCOMPARE(changed.count(), 1);
+}
+
+enum Fault
+{
+    MissingPath,
+    PathIsFile,
+    Unreadable,
+    OldDirectoryGone
+};
+
+void TestFileList::setDirectoryFailureKeepsList_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing path") << int(MissingPath) << 3;
+    QTest::newRow("path is a file") << int(PathIsFile) << 3;
+    QTest::newRow("new directory unreadable") << int(Unreadable) << 5;
+    QTest::newRow("old directory gone") << int(OldDirectoryGone) << 3;
+}
+
+void TestFileList::setDirectoryFailureKeepsList()
+{
+    QFETCH(int, fault);
+    QFETCH(int, code);
+    QTemporaryDir tmp;
+    const QByteArray root = canonical(tmp);
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("old")));
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("new")));
+    QVERIFY(touch(root + "/old", "a.txt"));
+    QVERIFY(touch(root + "/new", "b.txt"));
+    fixture::TestFileSystem fs;
+    FileList list(fs);
+    list.setDirectory(root + "/old");
+
+    QByteArray path = root + "/new";
+    if (fault == MissingPath)
+        path = "missing";
+    else if (fault == PathIsFile)
+        path = "a.txt";
+    else if (fault == Unreadable)
+        fs.openDirectoryError = EACCES;
+    else
+        QVERIFY(QDir(QFile::decodeName(root + "/old")).removeRecursively());
+    QSignalSpy changed(&list, &FileList::directoryChanged);
+    QCOMPARE(ioError([&] { list.setDirectory(path); }).first, code);
+    QCOMPARE(list.directory(), root + "/old");
+    QCOMPARE(listed(list), QByteArrayList{"a.txt"});
+    QCOMPARE(changed.count(), 0);
+    if (fault != OldDirectoryGone)
+        QCOMPARE(currentDirectory(), root + "/old");
+}
+
+void TestFileList::ioErrorTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2") << 2 << QStringLiteral("ﾌｧｲﾙが見つかりません");
+    QTest::newRow("3") << 3 << QStringLiteral("不正なﾌｧｲﾙ名です");
+    QTest::newRow("4") << 4 << QStringLiteral("ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます");
+    QTest::newRow("5") << 5 << QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました");
+    QTest::newRow("100") << 100 << QStringLiteral("ﾌｧｲﾙの末尾以降を読み込みました");
+    QTest::newRow("101") << 101 << QStringLiteral("ﾃﾞｨｽｸがいっぱいです");
+    QTest::newRow("106") << 106 << QStringLiteral("入力値が数値ではありません");
+    QTest::newRow("21") << 21 << QStringLiteral("I/O ｴﾗｰ (21)");
+    QTest::newRow("40") << 40 << QStringLiteral("I/O ｴﾗｰ (40)");
+}
+
+void TestFileList::ioErrorTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const IoError error(code);
+    QCOMPARE(error.code(), code);
+    QCOMPARE(error.message(), message);
+    QCOMPARE(QString::fromUtf8(error.what()), message);
+}
+
+void TestFileList::ioErrorCodesFromErrno_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("code");
+    QTest::newRow("ENOENT") << ENOENT << 3;
+    QTest::newRow("ENOTDIR") << ENOTDIR << 3;
+    QTest::newRow("EACCES") << EACCES << 5;
+    QTest::newRow("EPERM") << EPERM << 5;
+    QTest::newRow("EMFILE") << EMFILE << 4;
+    QTest::newRow("ENFILE") << ENFILE << 4;
+    QTest::newRow("ENOSPC") << ENOSPC << 101;
+    QTest::newRow("EIO") << EIO << 21;
+    QTest::newRow("ENOMEDIUM") << ENOMEDIUM << 21;
+    QTest::newRow("ENXIO") << ENXIO << 21;
+    QTest::newRow("ENODEV") << ENODEV << 21;
+    QTest::newRow("ESTALE") << ESTALE << 21;
+    QTest::newRow("ELOOP keeps its number") << ELOOP << ELOOP;
+}
+
+void TestFileList::ioErrorCodesFromErrno()
+{
+    QFETCH(int, err);
+    QFETCH(int, code);
+    QCOMPARE(ioErrorCodeFromErrno(err), code);
+}
+
+QTEST_GUILESS_MAIN(TestFileList)
+#include "tst_filelist.moc"
