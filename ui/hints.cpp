@@ -1,0 +1,154 @@
+#include "hints.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace zorvel {
+
+namespace {
+
+constexpr int Pause = 500;
+constexpr int ShortPause = 50;
+
+// Walks from the widget up to its window, the window included.
+template<class Visit> const QWidget *upToWindow(const QWidget *widget, Visit visit)
+{
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (visit(w))
+            return w;
+    }
+    return nullptr;
+}
+
+const QWidget *hintOwner(const QWidget *widget)
+{
+    return upToWindow(widget, [](const QWidget *w) { return !w->property("hint").toString().isEmpty(); });
+}
+
+bool showsHint(const QWidget *owner)
+{
+    const QWidget *setter =
+        upToWindow(owner, [](const QWidget *w) { return w->property("showHint").isValid(); });
+    return setter && setter->property("showHint").toBool();
+}
+
+} // namespace
+
+HintController &HintController::instance()
+{
+    static QPointer<HintController> controller;
+    if (!controller) {
+        controller = new HintController(qApp);
+        qApp->installEventFilter(controller);
+    }
+    return *controller;
+}
+
+HintController::HintController(QObject *parent) : QObject(parent)
+{
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &HintController::showPending);
+}
+
+QString HintController::shownText(const QString &stored)
+{
+    QString text = stored.left(stored.indexOf(u'|'));
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QString HintController::hintFor(const QWidget *widget)
+{
+    const QWidget *owner = hintOwner(widget);
+    return owner && showsHint(owner) ? shownText(owner->property("hint").toString()) : QString();
+}
+
+bool HintController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            const auto *move = static_cast<QMouseEvent *>(event);
+            // A move the widget under the pointer leaves alone also passes by its parents; only the first
+            // counts.
+            if (move->buttons() == Qt::NoButton && !widget->childAt(move->position().toPoint()))
+                pointerMoved(widget, move->globalPosition().toPoint());
+        }
+        break;
+    case QEvent::Leave:
+        pointerLeft(watched);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        cancel();
+        break;
+    case QEvent::ToolTip:
+        return watched->isWidgetType() && hintOwner(static_cast<QWidget *>(watched));
+    default:
+        break;
+    }
+    return false;
+}
+
+void HintController::pointerMoved(QWidget *widget, const QPoint &globalPos)
+{
+    m_pointer = globalPos;
+    QWidget *target = hintFor(widget).isEmpty() ? nullptr : widget;
+    if (target == m_target) {
+        // The pause counts from the last move: the pointer has to rest.
+        if (m_showTimer.isActive())
+            m_showTimer.start();
+        return;
+    }
+    m_target = target;
+    if (!target) {
+        m_showTimer.stop();
+        if (m_shownFor) {
+            QToolTip::hideText();
+            m_shownFor = nullptr;
+        }
+        return;
+    }
+    // Coming back to the widget whose hint is fading out waits the full pause, for a fresh one.
+    const bool hintUp = m_shownFor && m_shownFor != target && QToolTip::isVisible();
+    m_showTimer.start(hintUp ? ShortPause : Pause);
+}
+
+void HintController::pointerLeft(const QObject *left)
+{
+    // Leaving for another widget is followed by a move there; leaving the window is not.
+    if (m_target && left->isWidgetType() &&
+        (left == m_target || static_cast<const QWidget *>(left)->isAncestorOf(m_target))) {
+        m_showTimer.stop();
+        m_target = nullptr;
+    }
+}
+
+// The hint stays away until the pointer moves to another widget: moves over this one no longer restart
+// the pause.
+void HintController::cancel()
+{
+    m_showTimer.stop();
+    if (m_shownFor) {
+        QToolTip::hideText();
+        m_shownFor = nullptr;
+    }
+}
+
+void HintController::showPending()
+{
+    if (!m_target || !m_target->isVisible())
+        return;
+    QToolTip::showText(m_pointer, hintFor(m_target), m_target, QRect(), m_hidePause);
+    m_shownFor = m_target;
+}
+
+} // namespace zorvel

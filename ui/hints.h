@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class QWidget;
+
+namespace zorvel {
+
+// The application's hints, shown as tool tips.
+//
+// A widget carries its hint as the dynamic QString property "hint": the lines separated by "\r", then "|"
+// and a long hint that is never shown. The pointer over a widget shows the hint of the nearest widget,
+// itself or an ancestor within its window, whose hint is not empty. Whether that hint shows follows the
+// dynamic bool property "showHint" of that widget if set, else of its nearest ancestor that sets it, up to
+// the window; unset all the way it does not show.
+//
+// The first hint pops up once the pointer has rested 500 ms on a widget; while a hint is up, moving onto
+// another widget brings its hint after 50 ms. A hint stays up for the hide pause, and goes away on a mouse
+// press, a key press, the wheel, or when the pointer moves off to a widget without a hint or leaves the
+// window; it then stays away until the pointer moves to another widget. Qt's own tool tips are held back
+// wherever a hint is stored.
+class HintController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one controller, made and installed as the application's event filter on first use. It belongs
+    // to the QApplication, which must exist.
+    static HintController &instance();
+
+    // How long a hint stays up, in milliseconds (> 0); 2500 until set.
+    int hidePause() const { return m_hidePause; }
+    void setHidePause(int ms) { m_hidePause = ms; }
+
+    // The text shown for a stored hint: the part before the first "|", one line per "\r".
+    static QString shownText(const QString &stored);
+    // The text the pointer over the widget shows; empty when none shows there.
+    static QString hintFor(const QWidget *widget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit HintController(QObject *parent);
+
+    void pointerMoved(QWidget *widget, const QPoint &globalPos);
+    void pointerLeft(const QObject *left);
+    void cancel();
+    void showPending();
+
+    QTimer m_showTimer;
+    // The widget under the pointer while it has a hint to show.
+    QPointer<QWidget> m_target;
+    // The widget the last hint was shown for.
+    QPointer<QWidget> m_shownFor;
+    QPoint m_pointer;
+    int m_hidePause = 2500;
+};
+
+} // namespace zorvel

@@ -1,0 +1,146 @@
+#include "spinedit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStyle>
+#include <algorithm>
+
+namespace zorvel {
+
+namespace {
+
+int digitValue(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (base == 16 && u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (base == 16 && u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Whether the line edit would insert the key's text: printable text that is not a Ctrl or Ctrl+Shift
+// shortcut. Keys that do not type (editing, navigation, shortcuts) pass the filter untouched.
+bool typesText(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return !event->text().isEmpty() && event->text().front().isPrint();
+}
+
+bool typeable(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || QLocale().decimalPoint() == QString(c);
+}
+
+} // namespace
+
+SpinEdit::SpinEdit(QWidget *parent) : QAbstractSpinBox(parent)
+{
+    // Keys must reach the typing filter one by one; an input method would commit text past it.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setValue(0);
+}
+
+std::optional<qint32> SpinEdit::readNumber(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    int base = 10;
+    bool negative = false;
+    if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        ++i;
+    } else if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+
+    // The magnitude reaches 2^31 only for the lowest negative number; leading zeros never overflow.
+    const qint64 limit = negative ? qint64(1) << 31 : (qint64(1) << 31) - 1;
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = digitValue(text[i], base);
+        if (digit < 0)
+            return std::nullopt;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return std::nullopt;
+    }
+    return qint32(negative ? -magnitude : magnitude);
+}
+
+int SpinEdit::value() const
+{
+    return readNumber(text()).value_or(0);
+}
+
+void SpinEdit::setValue(int value)
+{
+    lineEdit()->setText(QString::number(qBound(m_min, value, m_max)));
+}
+
+void SpinEdit::setMinValue(int min)
+{
+    m_min = min;
+    m_max = std::max(m_max, min);
+}
+
+void SpinEdit::setMaxValue(int max)
+{
+    m_max = max;
+    m_min = std::min(m_min, max);
+}
+
+void SpinEdit::stepBy(int steps)
+{
+    setValue(int(std::clamp(qint64(value()) + steps, qint64(m_min), qint64(m_max))));
+    if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this))
+        selectAll();
+}
+
+QValidator::State SpinEdit::validate(QString &, int &) const
+{
+    // Any text may stand in the field; it simply counts 0 when it does not read as a number.
+    return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
+{
+    // Stepping past a limit leaves the value at the limit.
+    return StepUpEnabled | StepDownEnabled;
+}
+
+void SpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter || (typesText(event) && !std::all_of(text.cbegin(), text.cend(), typeable))) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    // The number is settled when the focus moves to another control, not when the window loses
+    // activation or a menu opens over the field.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        const int number = value();
+        if (number < m_min || number > m_max)
+            setValue(number);
+    }
+    QAbstractSpinBox::focusOutEvent(event);
+}
+
+} // namespace zorvel
