@@ -13,7 +13,16 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     setupUi(this);
     setFont(zorvel::classicFont());
+    // Where the classic font is missing its twin may be a little wider: a label grows rather than clip.
+    for (QLabel *label : {Label1, Label2})
+        label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
     move(60, 82);
+    // A form cannot carry a carriage return, so the hints come with line feeds; stored, they hold the
+    // carriage returns the hint display breaks lines at.
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        if (QVariant hint = widget->property("hint"); hint.isValid())
+            widget->setProperty("hint", hint.toString().replace(u'\n', u'\r'));
+    }
     DriveComboBox1->setDirectoryList(DirectoryListBox1);
     DirectoryListBox1->setFileList(FileListBox1);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);

@@ -1,0 +1,186 @@
+#include "Zorvel100.h"
+#include "hints.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void window();
+    void control_data();
+    void control();
+    void tabOrder();
+    void hint_data();
+    void hint();
+    void listsTheStartDirectory();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    TForm1 *m_form = nullptr;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *name : {"b.txt", "a.doc", "C.TXT", ".hidden"}) {
+        QFile file(m_dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
+    m_previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    m_form = new TForm1;
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    delete m_form;
+    QDir::setCurrent(m_previous);
+}
+
+void TestMainWindow::window()
+{
+    QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Zorvel Tool Ver.1.00 For W95"));
+    QCOMPARE(m_form->pos(), QPoint(60, 82));
+    QCOMPARE(m_form->size(), QSize(325, 221));
+    QCOMPARE(m_form->font().pixelSize(), 12);
+    QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(m_form->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+void TestMainWindow::control_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+
+    const QString window = QStringLiteral("Form1");
+    QTest::newRow("GroupBox1") << "GroupBox1" << window << QRect(0, 0, 321, 153)
+                               << QStringLiteral("名前を変更するファイル");
+    QTest::newRow("DriveComboBox1") << "DriveComboBox1"
+                                    << "GroupBox1" << QRect(8, 16, 145, 22) << QString();
+    QTest::newRow("DirectoryListBox1") << "DirectoryListBox1"
+                                       << "GroupBox1" << QRect(8, 40, 145, 105) << QString();
+    QTest::newRow("FileListBox1") << "FileListBox1"
+                                  << "GroupBox1" << QRect(160, 16, 145, 129) << QString();
+    QTest::newRow("GroupBox2") << "GroupBox2" << window << QRect(0, 160, 201, 57)
+                               << QStringLiteral("ファイル名の指定");
+    QTest::newRow("Label1") << "Label1"
+                            << "GroupBox2" << QRect(8, 16, 60, 12) << QStringLiteral("FileName1 :");
+    QTest::newRow("Label2") << "Label2"
+                            << "GroupBox2" << QRect(128, 16, 62, 12) << QStringLiteral("FileName２ :");
+    QTest::newRow("Edit1") << "Edit1"
+                           << "GroupBox2" << QRect(8, 32, 113, 20) << QStringLiteral("FaileName_");
+    QTest::newRow("SpinEdit1") << "SpinEdit1"
+                               << "GroupBox2" << QRect(128, 32, 65, 21) << QStringLiteral("0");
+    QTest::newRow("Button1") << "Button1" << window << QRect(200, 184, 121, 33)
+                             << QStringLiteral("全ファイル名変更開始");
+}
+
+void TestMainWindow::control()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    // Labels grow to their text where the fallback font is wider than the classic one.
+    if (qobject_cast<QLabel *>(widget))
+        QVERIFY(widget->width() >= geometry.width());
+    else
+        QCOMPARE(widget->size(), geometry.size());
+    if (auto *box = qobject_cast<QGroupBox *>(widget))
+        QCOMPARE(box->title(), text);
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        QCOMPARE(edit->text(), text);
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget))
+        QCOMPARE(spin->text(), text);
+    else if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), text);
+}
+
+void TestMainWindow::tabOrder()
+{
+    const QStringList expected = {QStringLiteral("DriveComboBox1"), QStringLiteral("DirectoryListBox1"),
+                                  QStringLiteral("FileListBox1"),   QStringLiteral("Edit1"),
+                                  QStringLiteral("SpinEdit1"),      QStringLiteral("Button1")};
+    QWidget *widget = m_form->DriveComboBox1;
+    QStringList order;
+    for (int i = 0; i < expected.size(); ++i) {
+        order << widget->objectName();
+        do
+            widget = widget->nextInFocusChain();
+        while (widget->focusPolicy() == Qt::NoFocus || widget->focusProxy() ||
+               widget->objectName().isEmpty());
+    }
+    QCOMPARE(order, expected);
+}
+
+void TestMainWindow::hint_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    const QString path = QStringLiteral("変更するファイルの\n入ったパスを指定し\nてください。");
+    const QString directory = QStringLiteral("変更するファイルの入った\nディレクトリを指定してくだ\nさい。");
+    const QString files =
+        QStringLiteral("変更されるファイルの一覧です。\n大切なファイルがないか調べて\nください。");
+    const QString names = QStringLiteral("FileName1とFileName2の２つを\n合わせたものがファイルリストの\n"
+                                         "１つ目の新しいファイル名になり\nます。２つ目はFileName2+1です。");
+    QTest::newRow("GroupBox1") << "GroupBox1" << path;
+    QTest::newRow("DriveComboBox1") << "DriveComboBox1" << directory;
+    QTest::newRow("DirectoryListBox1") << "DirectoryListBox1" << directory;
+    QTest::newRow("FileListBox1") << "FileListBox1" << files;
+    QTest::newRow("GroupBox2") << "GroupBox2" << names;
+    QTest::newRow("Label1") << "Label1" << names;
+    QTest::newRow("Label2") << "Label2" << names;
+    QTest::newRow("Edit1") << "Edit1" << names;
+    QTest::newRow("SpinEdit1") << "SpinEdit1" << names;
+    // Stored, but the window shows no hints outside the two group boxes.
+    QTest::newRow("Button1") << "Button1" << QString();
+}
+
+void TestMainWindow::hint()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    auto *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(zorvel::HintController::hintFor(widget), shown);
+    const QString stored = widget->property("hint").toString();
+    QVERIFY(stored.endsWith(u'|') && !stored.contains(u'\n'));
+    QCOMPARE(zorvel::HintController::instance().hidePause(), 5000);
+}
+
+void TestMainWindow::listsTheStartDirectory()
+{
+    const zorvel::FileList &list = m_form->FileListBox1->fileList();
+    QCOMPARE(list.directory(), QFile::encodeName(QDir(m_dir.path()).canonicalPath()));
+    QStringList names;
+    for (int i = 0; i < list.count(); ++i)
+        names << list.displayName(i);
+    QCOMPARE(names, (QStringList{QStringLiteral("a.doc"), QStringLiteral("b.txt"), QStringLiteral("C.TXT")}));
+    QCOMPARE(m_form->FileListBox1->model()->rowCount(), 3);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
