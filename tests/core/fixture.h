@@ -44,6 +44,18 @@ inline QByteArrayList entries(const QByteArray &dir)
     return names;
 }
 
+inline QByteArray contents(const QByteArray &dir, const QByteArray &name)
+{
+    QFile file(QFile::decodeName(dir + '/' + name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool write(const QByteArray &dir, const QByteArray &name, const QByteArray &data)
+{
+    QFile file(QFile::decodeName(dir + '/' + name));
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(data) == data.size();
+}
+
 inline ino_t inode(const QByteArray &dir, const QByteArray &name)
 {
     struct stat st;
@@ -59,6 +71,7 @@ public:
     std::function<int(const QByteArray &name)> refuseRename; // errno for a file that cannot be renamed
     bool unknownTypes = false;                               // readdir gives DT_UNKNOWN throughout
     int readErrorAfter = -1;                                 // readdir fails with EIO after this many
+    std::function<int(const QByteArray &name)> refuseUnlink; // errno for a name that cannot be removed
     int openDirectoryError = 0;
     long nameMaxValue = 0;
     int syncs = 0;
@@ -105,6 +118,13 @@ public:
         if (const int err = refused(from))
             return err;
         return noHardLinks ? EPERM : FileSystem::linkAt(dirFd, from, to);
+    }
+
+    int unlinkAt(int dirFd, const QByteArray &name) override
+    {
+        if (const int err = refuseUnlink ? refuseUnlink(name) : 0)
+            return err;
+        return FileSystem::unlinkAt(dirFd, name);
     }
 
     int sync(int fd) override

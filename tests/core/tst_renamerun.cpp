@@ -1,0 +1,368 @@
+#include "error.h"
+#include "filelist.h"
+#include "fixture.h"
+#include "renamerun.h"
+#include "sequencename.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorvel;
+using fixture::bytes;
+using fixture::entries;
+using fixture::inode;
+using fixture::touch;
+
+namespace {
+
+QByteArray canonical(const QString &path)
+{
+    return bytes(QFileInfo(path).canonicalFilePath());
+}
+
+QByteArrayList listed(const FileList &list)
+{
+    QByteArrayList names;
+    for (int i = 0; i < list.count(); ++i)
+        names.append(list.name(i));
+    return names;
+}
+
+// The files in the order the list shows them, known by their inodes.
+QList<ino_t> inodes(const FileList &list)
+{
+    QList<ino_t> result;
+    for (int i = 0; i < list.count(); ++i)
+        result.append(inode(list.directory(), list.name(i)));
+    return result;
+}
+
+bool operator==(const RenameFailure &a, const RenameFailure &b)
+{
+    return a.name == b.name && a.newName == b.newName && a.error == b.error;
+}
+
+} // namespace
+
+class TestRenameRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_startDirectory = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_startDirectory); }
+
+    void numbersFollowShownOrder_data();
+    void numbersFollowShownOrder();
+    void emptyListTouchesNothing();
+    void occupiedFinalName_data();
+    void occupiedFinalName();
+    void fileRefusedWholeRun();
+    void baseNameChecked_data();
+    void baseNameChecked();
+    void nonUtf8NamesKeepExtensionBytes();
+    void tenThousandFiftyFilesKeepShownOrder();
+    void renamesLandInListedDirectory();
+    void directoryGoneBetweenPasses();
+    void passesWalkTheSelection();
+
+private:
+    QString m_startDirectory;
+};
+
+void TestRenameRun::numbersFollowShownOrder_data()
+{
+    QTest::addColumn<int>("startNumber");
+    QTest::addColumn<bool>("flagRefused");
+    QTest::addColumn<QByteArrayList>("final");
+    const QByteArrayList fromZero{"FaileName_0000.doc", "FaileName_0001.txt", "FaileName_0002.TXT"};
+    QTest::newRow("start 0") << 0 << false << fromZero;
+    QTest::newRow("start 10") << 10 << false
+                              << QByteArrayList{"FaileName_0010.doc", "FaileName_0011.txt",
+                                                "FaileName_0012.TXT"};
+    QTest::newRow("start 9998") << 9998 << false
+                                << QByteArrayList{"FaileName_10000.TXT", "FaileName_9998.doc",
+                                                  "FaileName_9999.txt"};
+    QTest::newRow("start 0, no-replace flag refused") << 0 << true << fromZero;
+}
+
+void TestRenameRun::numbersFollowShownOrder()
+{
+    QFETCH(int, startNumber);
+    QFETCH(bool, flagRefused);
+    QFETCH(QByteArrayList, final);
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    for (const char *name : {"b.txt", "a.doc", "C.TXT"})
+        QVERIFY(touch(dir, name));
+    fixture::TestFileSystem fs;
+    fs.refuseNoReplaceFlag = flagRefused;
+    FileList list(fs);
+    list.setDirectory(dir);
+    QCOMPARE(listed(list), (QByteArrayList{"a.doc", "b.txt", "C.TXT"}));
+    const QList<ino_t> files = inodes(list);
+
+    const RenameReport report = renameAll(list, "FaileName_", startNumber);
+    QVERIFY(report.failures.empty());
+    QCOMPARE(report.count, 3);
+    QCOMPARE(entries(dir), final);
+    QCOMPARE(inodes(list), files);
+    QCOMPARE(list.selectionIndex(), -1);
+
+    // A second run numbers the files again, in the order of their current names.
+    renameAll(list, "x", 5);
+    QCOMPARE(listed(list), (QByteArrayList{"x0005.doc", "x0006.txt", "x0007.TXT"}));
+    QCOMPARE(inodes(list), files);
+}
+
+void TestRenameRun::emptyListTouchesNothing()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    QVERIFY(touch(dir, ".hidden"));
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("sub")));
+    FileList list;
+    list.setDirectory(dir);
+    const RenameReport report = renameAll(list, "FaileName_", 0);
+    QCOMPARE(report.count, 0);
+    QVERIFY(report.failures.empty());
+    QCOMPARE(entries(dir), (QByteArrayList{".hidden", "sub"}));
+}
+
+void TestRenameRun::occupiedFinalName_data()
+{
+    QTest::addColumn<QByteArray>("occupant");
+    QTest::newRow("subdirectory") << QByteArray("directory");
+    QTest::newRow("fifo") << QByteArray("fifo");
+    QTest::newRow("dangling link") << QByteArray("link");
+}
+
+// Whatever holds a final name keeps it, and the file meant for it stays on its temporary name.
+void TestRenameRun::occupiedFinalName()
+{
+    QFETCH(QByteArray, occupant);
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    for (const char *name : {"a.txt", "b.txt", "c.txt", ".hidden"})
+        QVERIFY(touch(dir, name));
+    const QByteArray taken = dir + "/FaileName_0001.txt";
+    if (occupant == "directory")
+        QVERIFY(::mkdir(taken.constData(), 0755) == 0);
+    else if (occupant == "fifo")
+        QVERIFY(::mkfifo(taken.constData(), 0644) == 0);
+    else
+        QVERIFY(::symlink("nowhere", taken.constData()) == 0);
+    const ino_t occupantInode = inode(dir, "FaileName_0001.txt");
+    FileList list;
+    list.setDirectory(dir);
+
+    const RenameReport report = renameAll(list, "FaileName_", 0);
+    QCOMPARE(entries(dir), (QByteArrayList{".hidden", "FaileName_0000.txt", "FaileName_0001.txt",
+                                           "FaileName_0002.txt", "ZORVEL_TMPFILE_0001.txt"}));
+    QCOMPARE(inode(dir, "FaileName_0001.txt"), occupantInode);
+    QCOMPARE(report.failures.size(), size_t(1));
+    QVERIFY(report.failures[0] == (RenameFailure{"ZORVEL_TMPFILE_0001.txt", "FaileName_0001.txt", EEXIST}));
+    QCOMPARE(report.count, 3);
+}
+
+void TestRenameRun::fileRefusedWholeRun()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(touch(dir, name));
+    fixture::TestFileSystem fs;
+    fs.refuseRename = [](const QByteArray &name) { return name == "c.txt" ? EBUSY : 0; };
+    FileList list(fs);
+    list.setDirectory(dir);
+    const ino_t a = inode(dir, "a.txt");
+    const ino_t b = inode(dir, "b.txt");
+
+    const RenameReport report = renameAll(list, "FaileName_", 0);
+    QCOMPARE(entries(dir), (QByteArrayList{"FaileName_0001.txt", "FaileName_0002.txt", "c.txt"}));
+    QCOMPARE(inode(dir, "FaileName_0001.txt"), a);
+    QCOMPARE(inode(dir, "FaileName_0002.txt"), b);
+    QCOMPARE(report.failures.size(), size_t(2));
+    QVERIFY(report.failures[0] == (RenameFailure{"c.txt", "ZORVEL_TMPFILE_0002.txt", EBUSY}));
+    QVERIFY(report.failures[1] == (RenameFailure{"c.txt", "FaileName_0000.txt", EBUSY}));
+}
+
+void TestRenameRun::baseNameChecked_data()
+{
+    QTest::addColumn<QByteArray>("baseName");
+    QTest::addColumn<int>("startNumber");
+    QTest::addColumn<long>("nameMax");
+    QTest::addColumn<QString>("refusal");
+    const QString tooLong = QStringLiteral("変更後のファイル名が18バイトを超えます");
+    QTest::newRow("slash") << QByteArray("sub/x") << 0 << 0L
+                           << QStringLiteral("ファイル名に「/」は使えません");
+    QTest::newRow("parent") << QByteArray("../x") << 0 << 0L
+                            << QStringLiteral("ファイル名に「/」は使えません");
+    QTest::newRow("nul") << QByteArray("a\0b", 3) << 0 << 0L
+                         << QStringLiteral("ファイル名にNUL文字は使えません");
+    QTest::newRow("empty") << QByteArray() << 0 << 0L << QString();
+    QTest::newRow("at the limit") << QByteArray("FaileName_") << 0 << 18L << QString();
+    QTest::newRow("one byte over") << QByteArray("FaileName_x") << 0 << 18L << tooLong;
+    QTest::newRow("fifth digit over") << QByteArray("FaileName_") << 9999 << 18L << tooLong;
+    QTest::newRow("real limit") << QByteArray(251, 'x') << 0 << 0L
+                                << QStringLiteral("変更後のファイル名が255バイトを超えます");
+}
+
+// A base name refused is refused before any file is touched.
+void TestRenameRun::baseNameChecked()
+{
+    QFETCH(QByteArray, baseName);
+    QFETCH(int, startNumber);
+    QFETCH(long, nameMax);
+    QFETCH(QString, refusal);
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(touch(dir, "b.txt"));
+    fixture::TestFileSystem fs;
+    fs.nameMaxValue = nameMax;
+    FileList list(fs);
+    list.setDirectory(dir);
+
+    QString message;
+    try {
+        renameAll(list, baseName, startNumber);
+    } catch (const BaseNameError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, refusal);
+    if (refusal.isEmpty()) {
+        QCOMPARE(listed(list), (QByteArrayList{baseName + sequenceText(startNumber) + ".txt",
+                                               baseName + sequenceText(startNumber + 1) + ".txt"}));
+    } else {
+        QCOMPARE(entries(dir), (QByteArrayList{"a.txt", "b.txt", "sub"}));
+        QCOMPARE(entries(dir + "/sub"), QByteArrayList());
+    }
+}
+
+void TestRenameRun::nonUtf8NamesKeepExtensionBytes()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    const QByteArray shiftJis("\x83\x65\x83\x58\x83\x67.\x83\x65\x83\x4C"); // テスト.テキ
+    const QByteArray broken("\xFF\xFE.d\xFF");
+    QVERIFY(touch(dir, shiftJis));
+    QVERIFY(touch(dir, broken));
+    QVERIFY(touch(dir, "写真.ＪＰＧ"));
+    FileList list;
+    list.setDirectory(dir);
+    const QByteArrayList before = listed(list);
+    const QList<ino_t> files = inodes(list);
+
+    const RenameReport report = renameAll(list, "FaileName_", 0);
+    QVERIFY(report.failures.empty());
+    QCOMPARE(report.count, 3);
+    QCOMPARE(inodes(list), files);
+    for (int p = 0; p < 3; ++p)
+        QCOMPARE(list.name(p), "FaileName_" + sequenceText(p) + before[p].mid(before[p].lastIndexOf('.')));
+    QVERIFY(entries(dir).contains("FaileName_000" + QByteArray::number(before.indexOf(shiftJis)) +
+                                  ".\x83\x65\x83\x4C"));
+    QVERIFY(entries(dir).contains("FaileName_000" + QByteArray::number(before.indexOf(broken)) + ".d\xFF"));
+}
+
+// Past 10,000 files the temporary numbers grow a fifth digit; the final numbers must still follow the
+// order shown before the run.
+void TestRenameRun::tenThousandFiftyFilesKeepShownOrder()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    QList<int> numbers(10050);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), QRandomGenerator(7));
+    for (const int n : numbers)
+        QVERIFY(touch(dir, (n % 3 ? "IMG_" : "img_") + QByteArray::number(n) + (n % 2 ? ".JPG" : ".jpg")));
+    FileList list;
+    list.setDirectory(dir);
+    QCOMPARE(list.count(), 10050);
+    QCOMPARE(list.name(0), QByteArray("img_0.jpg"));
+    QCOMPARE(list.name(10049), QByteArray("IMG_10049.JPG"));
+    const QList<ino_t> files = inodes(list);
+
+    const RenameReport report = renameAll(list, "FaileName_", 0);
+    QVERIFY(report.failures.empty());
+    QCOMPARE(report.count, 10050);
+    QCOMPARE(inodes(list), files);
+    QCOMPARE(list.name(9999), QByteArray("FaileName_9999.JPG"));
+    QCOMPARE(list.name(10000), QByteArray("FaileName_10000.jpg"));
+}
+
+// The current directory can move after the listing; the renames still happen in the listed directory.
+void TestRenameRun::renamesLandInListedDirectory()
+{
+    QTemporaryDir tmp;
+    QTemporaryDir elsewhere;
+    const QByteArray dir = canonical(tmp.path());
+    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(touch(canonical(elsewhere.path()), "a.txt"));
+    FileList list;
+    list.setDirectory(dir);
+    list.setSelectionIndex(0);
+    QDir::setCurrent(elsewhere.path());
+
+    QVERIFY(renameToTemporaryNames(list).empty());
+    QCOMPARE(entries(dir), QByteArrayList{"ZORVEL_TMPFILE_0000.txt"});
+    QCOMPARE(entries(canonical(elsewhere.path())), QByteArrayList{"a.txt"});
+}
+
+// The run stops at a re-read that cannot enter the directory: the files keep their temporary names.
+void TestRenameRun::directoryGoneBetweenPasses()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path()) + "/work";
+    const QByteArray moved = canonical(tmp.path()) + "/moved";
+    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("work")));
+    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(touch(dir, "b.txt"));
+    FileList list;
+    list.setDirectory(dir);
+
+    int code = 0;
+    try {
+        renameAll(list, "FaileName_", 0, [&](int pass, int done, int total) {
+            if (pass == 1 && done == total)
+                QVERIFY(::rename(dir.constData(), moved.constData()) == 0);
+        });
+    } catch (const IoError &e) {
+        code = e.code();
+    }
+    QCOMPARE(code, 3);
+    QCOMPARE(entries(moved), (QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt"}));
+    QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
+}
+
+// The selection is the passes' cursor, the progress follows each file, and each pass ends synced.
+void TestRenameRun::passesWalkTheSelection()
+{
+    QTemporaryDir tmp;
+    const QByteArray dir = canonical(tmp.path());
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(touch(dir, name));
+    fixture::TestFileSystem fs;
+    FileList list(fs);
+    list.setDirectory(dir);
+    QSignalSpy selection(&list, &FileList::selectionIndexChanged);
+
+    QList<QList<int>> steps;
+    renameAll(list, "FaileName_", 0, [&](int pass, int done, int total) {
+        steps.append({pass, done, total, list.selectionIndex()});
+    });
+    const QList<QList<int>> expected{{1, 1, 3, 1}, {1, 2, 3, 2}, {1, 3, 3, -1},
+                                     {2, 1, 3, 1}, {2, 2, 3, 2}, {2, 3, 3, -1}};
+    QCOMPARE(steps, expected);
+    // 0, 1, 2, none in each pass
+    QCOMPARE(selection.count(), 8);
+    QCOMPARE(fs.syncs, 2);
+}
+
+QTEST_GUILESS_MAIN(TestRenameRun)
+#include "tst_renamerun.moc"
