@@ -1,0 +1,359 @@
+#include "directorylistbox.h"
+#include "drivecombobox.h"
+#include "filelistbox.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zorvel;
+
+namespace {
+
+const QByteArray shiftJisName = "\x83\x65\x83\x58\x83\x67"; // テスト, not valid UTF-8
+
+void makeDir(const QByteArray &path)
+{
+    QVERIFY2(::mkdir(path.constData(), 0755) == 0, path.constData());
+}
+
+void makeFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
+}
+
+QByteArray currentDirectory()
+{
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray("(none)");
+}
+
+QByteArrayList linePaths(const DirectoryListBox &list)
+{
+    QByteArrayList paths;
+    for (int row = 0; row < list.count(); ++row)
+        paths << list.item(row)->data(DirectoryListBox::PathRole).toByteArray();
+    return paths;
+}
+
+QByteArrayList fileNames(const FileList &list)
+{
+    QByteArrayList names;
+    for (int i = 0; i < list.count(); ++i)
+        names << list.name(i);
+    return names;
+}
+
+// Runs the action and returns the text of the error box it raised, closing the box; empty when none came.
+QString errorBoxText(const std::function<void()> &action)
+{
+    QString text;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->objectName() == QLatin1String("ErrorBox")) {
+            text = box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start();
+    action();
+    return text;
+}
+
+// The three controls as the main window links them.
+struct Chooser
+{
+    Chooser()
+    {
+        directories.setFileList(&files);
+        drives.setDirectoryList(&directories);
+    }
+
+    FileListBox files;
+    DirectoryListBox directories;
+    DriveComboBox drives;
+};
+
+} // namespace
+
+class TestDirectoryChooser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void showsLevelsThenSubdirectories();
+    void opensALine_data();
+    void opensALine();
+    void vanishedDirectoryLeavesAllAsItWas_data();
+    void vanishedDirectoryLeavesAllAsItWas();
+    void eachVolumeKeepsItsDirectory();
+    void volumeThatCannotBeEntered();
+
+private:
+    QByteArray path(QByteArrayView relative) const
+    {
+        return relative.isEmpty() ? m_root : m_root + '/' + relative.toByteArray();
+    }
+    void enter(QByteArrayView relative) { QCOMPARE(::chdir(path(relative).constData()), 0); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_root; // as getcwd reads it
+};
+
+void TestDirectoryChooser::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QCOMPARE(::chdir(QFile::encodeName(m_dir->path()).constData()), 0);
+    m_root = currentDirectory();
+
+    makeDir(path("a"));
+    makeFile(path("a/one.txt"));
+    makeFile(path("a/two.txt"));
+    makeDir(path("a/deep"));
+    makeDir(path("B"));
+    makeDir(path(".hidden"));
+    makeDir(path(shiftJisName));
+    makeFile(path(shiftJisName + "/x.jpg"));
+    makeFile(path("file.txt"));
+    QCOMPARE(::symlink("a", path("link").constData()), 0);
+    QCOMPARE(::symlink("nowhere", path("dangling").constData()), 0);
+}
+
+void TestDirectoryChooser::cleanup()
+{
+    ::chmod(path("a").constData(), 0755);
+    // QTemporaryDir removes by decoded names, which cannot reach a name that is not UTF-8.
+    ::unlink(path(shiftJisName + "/x.jpg").constData());
+    ::rmdir(path(shiftJisName).constData());
+    QCOMPARE(::chdir("/"), 0);
+    m_dir.reset();
+}
+
+void TestDirectoryChooser::showsLevelsThenSubdirectories()
+{
+    DirectoryListBox list;
+    QCOMPARE(list.directory(), m_root);
+
+    // The current directory is the selected line; the levels above it lead down to it from a mount point.
+    const QByteArrayList paths = linePaths(list);
+    const int current = list.currentRow();
+    QVERIFY(current >= 0);
+    QCOMPARE(paths[current], m_root);
+    QCOMPARE(list.item(0)->text(), QString::fromUtf8(paths[0]));
+    for (int row = 1; row <= current; ++row) {
+        QVERIFY(paths[row].startsWith(paths[row - 1]));
+        QCOMPARE(list.item(row)->text().toUtf8(), paths[row].mid(paths[row].lastIndexOf('/') + 1));
+    }
+
+    // No hidden directory, plain file or dangling link; a link to a directory counts; case-insensitive order.
+    QStringList texts;
+    for (int row = current + 1; row < list.count(); ++row)
+        texts << list.item(row)->text();
+    QCOMPARE(texts, (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("link"),
+                                 QStringLiteral("テスト")}));
+    QCOMPARE(paths.mid(current + 1),
+             (QByteArrayList{path("a"), path("B"), path("link"), path(shiftJisName)}));
+
+    QCOMPARE(list.sizeHintForRow(0), 16);
+}
+
+void TestDirectoryChooser::opensALine_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("key"); // 0 for a double click, -1 for a single click
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArrayList>("files");
+
+    QTest::newRow("double click on a subdirectory")
+        << QByteArray() << QByteArray("a") << 0 << QByteArray("a") << QByteArrayList{"one.txt", "two.txt"};
+    QTest::newRow("Return on a subdirectory") << QByteArray() << QByteArray("a") << int(Qt::Key_Return)
+                                              << QByteArray("a") << QByteArrayList{"one.txt", "two.txt"};
+    QTest::newRow("Enter on a level above") << QByteArray("a/deep") << QByteArray("a") << int(Qt::Key_Enter)
+                                            << QByteArray("a") << QByteArrayList{"one.txt", "two.txt"};
+    QTest::newRow("the mount point line")
+        << QByteArray("a") << QByteArray("/") << 0 << QByteArray("/") << QByteArrayList();
+    QTest::newRow("name that is not UTF-8")
+        << QByteArray() << shiftJisName << 0 << shiftJisName << QByteArrayList{"x.jpg"};
+    QTest::newRow("link to a directory")
+        << QByteArray() << QByteArray("link") << 0 << QByteArray("a") << QByteArrayList{"one.txt", "two.txt"};
+    QTest::newRow("single click only selects")
+        << QByteArray() << QByteArray("a") << -1 << QByteArray() << QByteArrayList{"file.txt"};
+}
+
+void TestDirectoryChooser::opensALine()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, line);
+    QFETCH(int, key);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArrayList, files);
+
+    enter(start);
+    Chooser chooser;
+    DirectoryListBox &list = chooser.directories;
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    // The first line is the mount point, whatever it is here.
+    const QByteArray target = line == "/" ? linePaths(list).first() : path(line);
+    const int row = int(linePaths(list).indexOf(target));
+    QVERIFY(row >= 0);
+    QListWidgetItem *item = list.item(row);
+    list.scrollToItem(item);
+    // Through the window, as the platform delivers clicks: press, release, press, double click, release.
+    const QPoint centre = list.viewport()->mapTo(&list, list.visualItemRect(item).center());
+
+    const QString error = errorBoxText([&] {
+        if (key > 0) {
+            list.setCurrentItem(item);
+            QTest::keyClick(&list, Qt::Key(key));
+        } else if (key == 0) {
+            QTest::mouseDClick(list.windowHandle(), Qt::LeftButton, {}, centre);
+        } else {
+            QTest::mouseClick(list.windowHandle(), Qt::LeftButton, {}, centre);
+        }
+    });
+    QCOMPARE(error, QString());
+
+    const QByteArray directory = line == "/" ? target : path(expected);
+    QCOMPARE(list.directory(), directory);
+    QCOMPARE(currentDirectory(), directory);
+    QCOMPARE(chooser.files.fileList().directory(), directory);
+    if (line != "/")
+        QCOMPARE(fileNames(chooser.files.fileList()), files);
+    QCOMPARE(linePaths(list)[list.currentRow()], key < 0 ? target : directory);
+}
+
+void TestDirectoryChooser::vanishedDirectoryLeavesAllAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("shell"); // what happens to it before it is opened
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("removed") << QByteArray("B") << QByteArray("rmdir") << QStringLiteral("不正なﾌｧｲﾙ名です.");
+    QTest::newRow("replaced by a file")
+        << QByteArray("B") << QByteArray("file") << QStringLiteral("不正なﾌｧｲﾙ名です.");
+    QTest::newRow("no longer accessible")
+        << QByteArray("a") << QByteArray("chmod") << QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました.");
+}
+
+void TestDirectoryChooser::vanishedDirectoryLeavesAllAsItWas()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, shell);
+    QFETCH(QString, message);
+
+    if (shell == "chmod" && ::geteuid() == 0)
+        QSKIP("root enters any directory");
+    Chooser chooser;
+    DirectoryListBox &list = chooser.directories;
+    const QByteArrayList linesBefore = linePaths(list);
+    const QByteArrayList filesBefore = fileNames(chooser.files.fileList());
+    const int driveBefore = chooser.drives.currentIndex();
+
+    if (shell == "chmod") {
+        QCOMPARE(::chmod(path(line).constData(), 0), 0);
+    } else {
+        QCOMPARE(::rmdir(path(line).constData()), 0);
+        if (shell == "file")
+            makeFile(path(line));
+    }
+    list.setCurrentRow(int(linesBefore.indexOf(path(line))));
+    QCOMPARE(errorBoxText([&] { QTest::keyClick(&list, Qt::Key_Return); }), message);
+
+    QCOMPARE(list.directory(), m_root);
+    QCOMPARE(linePaths(list), linesBefore);
+    QCOMPARE(currentDirectory(), m_root);
+    QCOMPARE(chooser.files.fileList().directory(), m_root);
+    QCOMPARE(fileNames(chooser.files.fileList()), filesBefore);
+    QCOMPARE(chooser.drives.currentIndex(), driveBefore);
+}
+
+void TestDirectoryChooser::eachVolumeKeepsItsDirectory()
+{
+    QTemporaryDir other;
+    const QByteArray otherRoot = QFile::encodeName(QFileInfo(other.path()).canonicalFilePath());
+    makeFile(otherRoot + "/other.txt");
+    makeDir(otherRoot + "/sub");
+    makeFile(otherRoot + "/sub/inner.txt");
+
+    enter("a");
+    Chooser chooser;
+    Volumes volumes(2);
+    volumes[0].mountPoint = m_root;
+    volumes[1].mountPoint = otherRoot;
+    chooser.drives.setVolumes(volumes);
+    QCOMPARE(chooser.drives.currentIndex(), 0);
+
+    auto inLine = [&](const QByteArray &directory) {
+        return chooser.directories.directory() == directory && currentDirectory() == directory &&
+               chooser.files.fileList().directory() == directory;
+    };
+
+    // The other volume starts at its mount point; moving within it is remembered.
+    QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Down); }), QString());
+    QVERIFY(inLine(otherRoot));
+    QCOMPARE(fileNames(chooser.files.fileList()), QByteArrayList{"other.txt"});
+    chooser.directories.setDirectory(otherRoot + "/sub");
+
+    // The start-up volume kept the start-up directory.
+    QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Up); }), QString());
+    QVERIFY(inLine(path("a")));
+    QCOMPARE(fileNames(chooser.files.fileList()), (QByteArrayList{"one.txt", "two.txt"}));
+
+    QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Down); }), QString());
+    QVERIFY(inLine(otherRoot + "/sub"));
+    QCOMPARE(fileNames(chooser.files.fileList()), QByteArrayList{"inner.txt"});
+
+    // Opening a directory of another volume in the list moves the drive box along.
+    chooser.directories.setDirectory(path("B"));
+    QCOMPARE(chooser.drives.currentIndex(), 0);
+}
+
+void TestDirectoryChooser::volumeThatCannotBeEntered()
+{
+    enter("a");
+    Chooser chooser;
+    Volumes volumes(2);
+    volumes[0].mountPoint = m_root;
+    volumes[1].mountPoint = path("gone");
+    chooser.drives.setVolumes(volumes);
+
+    QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Down); }),
+             QStringLiteral("I/O ｴﾗｰ (21)."));
+    QCOMPARE(chooser.drives.currentIndex(), 1);
+    QCOMPARE(chooser.directories.directory(), path("a"));
+    QCOMPARE(currentDirectory(), path("a"));
+    QCOMPARE(chooser.files.fileList().directory(), path("a"));
+    QCOMPARE(fileNames(chooser.files.fileList()), (QByteArrayList{"one.txt", "two.txt"}));
+
+    QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Up); }), QString());
+    QCOMPARE(chooser.drives.currentIndex(), 0);
+    QCOMPARE(chooser.directories.directory(), path("a"));
+    QCOMPARE(currentDirectory(), path("a"));
+    QCOMPARE(chooser.files.fileList().directory(), path("a"));
+
+    // Once the volume is there, it can be entered.
+    makeDir(path("gone"));
+    QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Down); }), QString());
+    QCOMPARE(chooser.files.fileList().directory(), path("gone"));
+}
+
+QTEST_MAIN(TestDirectoryChooser)
+#include "tst_directorychooser.moc"

@@ -1,0 +1,83 @@
+#include "drivecombobox.h"
+
+#include "directorylistbox.h"
+#include "error.h"
+#include "errorbox.h"
+#include "filesystem.h"
+
+#include <QAbstractItemView>
+#include <QFileIconProvider>
+
+namespace zorvel {
+
+namespace {
+
+// The classic code for a drive that is not ready.
+constexpr int notReady = 21;
+
+} // namespace
+
+DriveComboBox::DriveComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setVolumes(mountedVolumes());
+    // activated comes from the user only (mouse, wheel, arrow keys), never from following the list.
+    connect(this, &QComboBox::activated, this, &DriveComboBox::enterVolume);
+}
+
+void DriveComboBox::setVolumes(Volumes volumes)
+{
+    m_volumes = std::move(volumes);
+    m_directories.clear();
+    clear();
+    const QFileIconProvider icons;
+    for (const Volume &volume : m_volumes) {
+        m_directories.push_back(volume.mountPoint);
+        const auto type =
+            volume.kind == VolumeKind::Network ? QFileIconProvider::Network : QFileIconProvider::Drive;
+        addItem(icons.icon(type), volumeText(volume));
+    }
+    // The box is narrow; the open list shows whole mount points and labels.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0));
+    QByteArray current;
+    if (m_directoryList)
+        current = m_directoryList->directory();
+    else
+        FileSystem::system().currentDirectory(current);
+    followDirectory(current);
+}
+
+void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)
+{
+    if (m_directoryList)
+        disconnect(m_directoryList, nullptr, this, nullptr);
+    m_directoryList = directoryList;
+    if (!m_directoryList)
+        return;
+    connect(m_directoryList, &DirectoryListBox::directoryChanged, this, &DriveComboBox::followDirectory);
+    followDirectory(m_directoryList->directory());
+}
+
+void DriveComboBox::enterVolume(int index)
+{
+    guarded([&] {
+        if (index < 0)
+            return;
+        // Copied: entering it updates the remembered directory through the directory list.
+        const QByteArray directory = m_directories[size_t(index)];
+        if (FileSystem::system().changeDirectory(directory) != 0)
+            throw IoError(notReady);
+        if (m_directoryList)
+            m_directoryList->setDirectory(directory);
+    });
+}
+
+void DriveComboBox::followDirectory(const QByteArray &directory)
+{
+    const int index = volumeHolding(m_volumes, directory);
+    if (index < 0)
+        return;
+    m_directories[size_t(index)] = directory;
+    setCurrentIndex(index);
+}
+
+} // namespace zorvel

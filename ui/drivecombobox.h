@@ -1,0 +1,37 @@
+#pragma once
+
+#include "volumes.h"
+
+#include <QComboBox>
+
+namespace zorvel {
+
+class DirectoryListBox;
+
+// The drive box: the mounted volumes, each remembering its own current directory for the session.
+// Choosing one enters that directory and shows it in the linked directory list.
+class DriveComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    // Lists the volumes mounted now.
+    explicit DriveComboBox(QWidget *parent = nullptr);
+
+    // Lists these volumes instead, each at its mount point but the one holding the current directory,
+    // which is selected and stays there.
+    void setVolumes(Volumes volumes);
+    const Volumes &volumes() const { return m_volumes; }
+
+    void setDirectoryList(DirectoryListBox *directoryList);
+
+private:
+    void enterVolume(int index);
+    void followDirectory(const QByteArray &directory);
+
+    Volumes m_volumes;
+    std::vector<QByteArray> m_directories; // each volume's current directory
+    DirectoryListBox *m_directoryList = nullptr;
+};
+
+} // namespace zorvel
