@@ -15,7 +15,8 @@ class FileList : public QAbstractListModel
     Q_OBJECT
 
 public:
-    // Lists the process's current directory.
+    // Lists the process's current directory. One that cannot be read leaves the list empty: there is no
+    // one to tell at creation, and the next re-read or change of directory raises the error.
     explicit FileList(QObject *parent = nullptr);
     explicit FileList(FileSystem &fileSystem, QObject *parent = nullptr);
     ~FileList() override;

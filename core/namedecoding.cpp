@@ -83,17 +83,12 @@ QString displayName(QByteArrayView name)
 {
     if (isAscii(name))
         return QString::fromLatin1(name);
-    if (isValidUtf8(name))
+    if (isValidUtf8(name) || !isValidShiftJis(name))
         return QString::fromUtf8(name);
-    if (isValidShiftJis(name)) {
-        QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
-        if (shiftJis.isValid()) {
-            QString text = shiftJis(name);
-            if (!shiftJis.hasError())
-                return text;
-        }
-    }
-    return QString::fromUtf8(name);
+    // Opening the converter costs ten times the decoding of a name, and names are decoded by the
+    // hundred thousand: one per thread. Unassigned codes come out as replacement characters.
+    thread_local QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
+    return shiftJis.isValid() ? QString(shiftJis(name)) : QString::fromUtf8(name);
 }
 
 } // namespace zorvel

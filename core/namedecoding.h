@@ -17,8 +17,9 @@ constexpr bool isShiftJisLeadByte(unsigned char c)
 // Every lead byte followed by a trail byte, every other byte a single-byte character.
 bool isValidShiftJis(QByteArrayView bytes);
 
-// The text shown for a file name: UTF-8 when it is valid UTF-8, else Shift-JIS when it decodes as such,
-// else UTF-8 with replacement characters. For display and collation only: it never leads back to the file.
+// The text shown for a file name: UTF-8 when it is valid UTF-8, else Shift-JIS when it is valid
+// Shift-JIS, else UTF-8 with replacement characters. For display and collation only: it never leads back to
+// the file.
 QString displayName(QByteArrayView name);
 
 } // namespace zorvel

@@ -122,6 +122,10 @@ void TestSequenceName::nameEncodings_data()
                                << QStringLiteral("テスト.txt");
     QTest::newRow("half-width katakana")
         << QByteArray("\xC3\xDE\xB0\xC0") << false << true << QStringLiteral("ﾃﾞｰﾀ");
+    QTest::newRow("shift-jis, unassigned code")
+        << QByteArray("\x85\x40\x83\x65") << false << true << QStringLiteral("\uFFFDテ");
+    QTest::newRow("shift-jis after an unassigned code")
+        << QByteArray("\x83\x65") << false << true << QStringLiteral("テ");
     QTest::newRow("neither") << QByteArray("\xFF\xFE.dat") << false << false
                              << QStringLiteral("\uFFFD\uFFFD.dat");
     QTest::newRow("overlong utf-8") << QByteArray("\xE0\x80\x80") << false << false
