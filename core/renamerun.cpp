@@ -47,6 +47,9 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
         throw BaseNameError(QStringLiteral("ファイル名に「/」は使えません"));
     if (baseName.contains('\0'))
         throw BaseNameError(QStringLiteral("ファイル名にNUL文字は使えません"));
+    // A leading dot would hide every renamed file: the list would come back empty after the run.
+    if (baseName.startsWith('.'))
+        throw BaseNameError(QStringLiteral("「.」で始まるファイル名は隠しファイルになります"));
     const long nameMax =
         list.directoryDescriptor() >= 0 ? list.fileSystem().nameMax(list.directoryDescriptor()) : 255;
     for (int position = 0; position < list.count(); ++position) {

@@ -19,8 +19,8 @@ using RenameFailures = std::vector<RenameFailure>;
 // Called as a pass goes: pass is 1 or 2, done files out of total.
 using RenameProgress = std::function<void(int pass, int done, int total)>;
 
-// Throws BaseNameError when the base name holds "/" or NUL, or would make a final name longer than the
-// directory allows. An empty base name is fine.
+// Throws BaseNameError when the base name holds "/" or NUL, starts with "." (hiding the files), or would make
+// a final name longer than the directory allows. An empty base name is fine.
 void checkBaseName(const FileList &list, const QByteArray &baseName, int startNumber);
 
 // First pass: from the selected entry (the run selects the first) every entry takes its temporary name.

@@ -204,6 +204,9 @@ void TestRenameRun::baseNameChecked_data()
                             << QStringLiteral("ファイル名に「/」は使えません");
     QTest::newRow("nul") << QByteArray("a\0b", 3) << 0 << 0L
                          << QStringLiteral("ファイル名にNUL文字は使えません");
+    QTest::newRow("leading dot") << QByteArray(".x") << 0 << 0L
+                                 << QStringLiteral("「.」で始まるファイル名は隠しファイルになります");
+    QTest::newRow("inner dot") << QByteArray("x.y_") << 0 << 0L << QString();
     QTest::newRow("empty") << QByteArray() << 0 << 0L << QString();
     QTest::newRow("at the limit") << QByteArray("FaileName_") << 0 << 18L << QString();
     QTest::newRow("one byte over") << QByteArray("FaileName_x") << 0 << 18L << tooLong;
