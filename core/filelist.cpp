@@ -99,7 +99,8 @@ void FileList::setDirectory(const QByteArray &path)
     if (path == m_directory)
         return;
     // A relative path is taken from the listed directory (from wherever we are when none was listed).
-    if (!m_directory.isEmpty())
+    // An absolute one does not need it, so a listed directory that vanished can still be left.
+    if (!m_directory.isEmpty() && !path.startsWith('/'))
         enter(m_directory);
     enter(path);
     try {

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void setDirectoryFromListedDirectory();
     void setDirectoryFailureKeepsList_data();
     void setDirectoryFailureKeepsList();
+    void vanishedDirectoryCanBeLeft();
     void ioErrorTexts_data();
     void ioErrorTexts();
     void ioErrorCodesFromErrno_data();
@@ -315,8 +316,10 @@ void TestFileList::setDirectoryFailureKeepsList()
         path = "a.txt";
     else if (fault == Unreadable)
         fs.openDirectoryError = EACCES;
-    else
+    else {
         QVERIFY(QDir(QFile::decodeName(root + "/old")).removeRecursively());
+        path = "../new";
+    }
     QSignalSpy changed(&list, &FileList::directoryChanged);
     QCOMPARE(ioError([&] { list.setDirectory(path); }).first, code);
     QCOMPARE(list.directory(), root + "/old");
@@ -324,6 +327,23 @@ void TestFileList::setDirectoryFailureKeepsList()
     QCOMPARE(changed.count(), 0);
     if (fault != OldDirectoryGone)
         QCOMPARE(currentDirectory(), root + "/old");
+}
+
+void TestFileList::vanishedDirectoryCanBeLeft()
+{
+    QTemporaryDir tmp;
+    const QByteArray root = canonical(tmp);
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("old")));
+    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("new")));
+    QVERIFY(touch(root + "/new", "b.txt"));
+    FileList list;
+    list.setDirectory(root + "/old");
+    QVERIFY(QDir(QFile::decodeName(root + "/old")).removeRecursively());
+
+    list.setDirectory(root + "/new");
+    QCOMPARE(list.directory(), root + "/new");
+    QCOMPARE(listed(list), QByteArrayList{"b.txt"});
+    QCOMPARE(currentDirectory(), root + "/new");
 }
 
 void TestFileList::ioErrorTexts_data()
