@@ -1,5 +1,6 @@
 #include "Zorvel100.h"
 
+#include "ZORVELOK.h"
 #include "classicfont.h"
 #include "errorbox.h"
 #include "hints.h"
@@ -54,6 +55,10 @@ void TForm1::Button1Click()
     zorvel::guarded([&] {
         // A base name that cannot work is refused here, before the user is asked anything.
         zorvel::checkBaseName(FileListBox1->fileList(), baseName(), SpinEdit1->value());
+        OKBottomDlg->show();
+        OKBottomDlg->raise();
+        OKBottomDlg->activateWindow();
+        OKBottomDlg->move(pos());
     });
 }
 

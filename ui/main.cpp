@@ -1,3 +1,4 @@
+#include "ZORVELOK.h"
 #include "Zorvel100.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char *argv[])
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-32.png")));
     TForm1 form;
     Form1 = &form;
+    // Owned by the main window, so that it stays in front of it.
+    OKBottomDlg = new TOKBottomDlg(&form);
     form.show();
     return app.exec();
 }
