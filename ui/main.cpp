@@ -1,5 +1,6 @@
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "classicfont.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -8,6 +9,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-32.png")));
+    // Hints and the error box speak Japanese too.
+    QApplication::setFont(zorvel::classicFont());
     TForm1 form;
     Form1 = &form;
     // Owned by the main window, so that it stays in front of it.
