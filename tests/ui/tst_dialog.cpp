@@ -41,6 +41,28 @@ enum class Outcome
     Acknowledge
 };
 
+// While it lives, closes every error box that comes up and keeps its text.
+class ErrorBoxCloser
+{
+public:
+    ErrorBoxCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != u"ErrorBox"_s)
+                return;
+            m_shown << box->text();
+            box->accept();
+        });
+        m_timer.start(10);
+    }
+    const QStringList &shown() const { return m_shown; }
+
+private:
+    QTimer m_timer;
+    QStringList m_shown;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -54,6 +76,7 @@ private Q_SLOTS:
     void cleanup();
 
     void cancelRenamesNothing();
+    void refusedBaseNameAsksNothing();
     void runCycle_data();
     void runCycle();
     void opensOnTheMainWindow();
@@ -146,6 +169,18 @@ void TestDialog::cancelRenamesNothing()
     OKBottomDlg->CancelBtn->click();
     QVERIFY(mainWindowIdle());
     QCOMPARE(entries(), QStringList({u"a.txt"_s, u"b.txt"_s}));
+}
+
+void TestDialog::refusedBaseNameAsksNothing()
+{
+    touch({u"a.txt"_s});
+    Form1->Edit1->setText(u"photos/"_s);
+    const ErrorBoxCloser closer;
+    Form1->Button1->click();
+    QCOMPARE(closer.shown().size(), 1);
+    QVERIFY(!OKBottomDlg->isVisible());
+    QVERIFY(mainWindowIdle());
+    QCOMPARE(entries(), QStringList{u"a.txt"_s});
 }
 
 void TestDialog::runCycle_data()
@@ -387,21 +422,12 @@ void TestDialog::removedDirectoryRecoversToIdle()
     open();
     QVERIFY(QDir(m_dir->path()).removeRecursively());
 
-    QString shown;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box->objectName() != u"ErrorBox"_s)
-            return;
-        shown = box->text();
-        box->accept();
-    });
-    closer.start(10);
+    const ErrorBoxCloser closer;
     OKBottomDlg->OKBtn->click();
-    closer.stop();
 
-    QVERIFY(!shown.isEmpty());
-    QVERIFY(shown.endsWith(u'.'));
+    QCOMPARE(closer.shown().size(), 1);
+    QVERIFY(closer.shown().first().size() > 1);
+    QVERIFY(closer.shown().first().endsWith(u'.'));
     QVERIFY(mainWindowIdle());
     QVERIFY(!OKBottomDlg->Label3->isVisible());
 }
