@@ -5,7 +5,9 @@
 #include "namecollation.h"
 #include "namedecoding.h"
 
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace zorvel {
@@ -21,6 +23,16 @@ bool isPlainFile(FileSystem &fs, int dirFd, QByteArrayView name, unsigned char t
         return false;
     struct stat st;
     return fs.statAt(dirFd, name.toByteArray(), 0, st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the two descriptors (AT_FDCWD included) stand for one directory.
+bool isSameDirectory(FileSystem &fs, int fd, int otherFd)
+{
+    struct stat st;
+    struct stat other;
+    return fs.statAt(fd, QByteArrayLiteral("."), 0, st) == 0 &&
+           fs.statAt(otherFd, QByteArrayLiteral("."), 0, other) == 0 && st.st_dev == other.st_dev &&
+           st.st_ino == other.st_ino;
 }
 
 } // namespace
@@ -89,6 +101,10 @@ void FileList::replace(QByteArray directory, std::vector<QByteArray> names, int 
 void FileList::reread()
 {
     enter(m_directory);
+    // Another directory now at the listed one's path (the listed one moved away, a new one made in its
+    // place) is not the listed directory: a run must not go on to rename files nobody was shown.
+    if (m_directoryFd >= 0 && !isSameDirectory(m_fileSystem, m_directoryFd, AT_FDCWD))
+        throw IoError(ioErrorCodeFromErrno(ENOENT));
     int fd = -1;
     std::vector<QByteArray> names = listCurrentDirectory(fd);
     replace(m_directory, std::move(names), fd);
