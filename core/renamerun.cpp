@@ -6,6 +6,8 @@
 #include "noreplacerename.h"
 #include "sequencename.h"
 
+#include <cerrno>
+
 namespace zorvel {
 
 namespace {
@@ -15,6 +17,9 @@ template<class NewName>
 RenameFailures runPass(FileList &list, int pass, NewName newName, const RenameProgress &progress)
 {
     RenameFailures failures;
+    // Failures on a name that was taken: its holder may be a listed file that leaves it later in the pass,
+    // as the names an interrupted run left behind do.
+    std::vector<size_t> taken;
     FileSystem &fs = list.fileSystem();
     const int dirFd = list.directoryDescriptor();
     const int total = list.count();
@@ -25,14 +30,23 @@ RenameFailures runPass(FileList &list, int pass, NewName newName, const RenamePr
             QByteArray target = newName(position, name);
             // A file that already bears its new name has nothing to do.
             if (target != name) {
-                if (const int err = renameNoReplace(fs, dirFd, name, target))
+                if (const int err = renameNoReplace(fs, dirFd, name, target)) {
+                    if (err == EEXIST)
+                        taken.push_back(failures.size());
                     failures.push_back({name, std::move(target), err});
+                }
             }
         }
         list.setSelectionIndex(selected + 1);
         if (progress)
             progress(pass, position + 1, total);
     }
+    // Tried again from the last: a holder that was itself waiting for a name further on has moved by then.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        RenameFailure &failure = failures[*it];
+        failure.error = renameNoReplace(fs, dirFd, failure.name, failure.newName);
+    }
+    std::erase_if(failures, [](const RenameFailure &failure) { return failure.error == 0; });
     // A crash after a finished pass must not bring old names back.
     if (total > 0)
         fs.sync(dirFd);
