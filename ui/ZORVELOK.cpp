@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,9 @@ constexpr QSize clientSizeWithFailures(308, 256);
 
 // Often enough to look alive, seldom enough to cost nothing next to the renames.
 constexpr int repaintInterval = 50;
+
+// What was queued during a run is all there at its end; no one reacts to a finished view this fast.
+constexpr int staleInputDrainTime = 50;
 
 QString count(qsizetype n)
 {
@@ -66,6 +70,29 @@ QString failureLine(const zorvel::RenameFailure &failure)
     return zorvel::displayName(failure.name) + u" → "_s + zorvel::displayName(failure.newName) + u"："_s +
            failureReason(failure.error);
 }
+
+// Swallows what the user gave the windows while they could not take it.
+class StaleInputFilter : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 } // namespace
 
@@ -122,18 +149,25 @@ void TOKBottomDlg::showEvent(QShowEvent *event)
 
 void TOKBottomDlg::OKBtnClick()
 {
-    bool finished = false;
-    zorvel::guarded([&] {
-        run();
-        finished = true;
-    });
-    if (!finished)
+    showRunningView();
+    RunFailures failures;
+    std::exception_ptr stopped;
+    try {
+        failures = renameFiles();
+    } catch (...) {
+        stopped = std::current_exception();
+    }
+    dropInputGivenDuringRun();
+    if (stopped) {
+        zorvel::guarded([&] { std::rethrow_exception(stopped); });
         recoverFromError();
+        return;
+    }
+    showFinishedView(failures);
 }
 
-void TOKBottomDlg::run()
+void TOKBottomDlg::showRunningView()
 {
-    zorvel::FileList &list = Form1->FileListBox1->fileList();
     Form1->show();
     OKBtn->hide();
     CancelBtn->hide();
@@ -141,24 +175,42 @@ void TOKBottomDlg::run()
     setFocus();
     m_view = View::Running;
     setMessage(Label1, u"ファイル名変更中．．．"_s);
-    setMessage(Label2, count(list.count()) + u"個のファイルを処理しています。"_s);
+    setMessage(Label2, count(Form1->FileListBox1->fileList().count()) + u"個のファイルを処理しています。"_s);
     setMainWindowBusy(true);
+}
 
+TOKBottomDlg::RunFailures TOKBottomDlg::renameFiles()
+{
+    zorvel::FileList &list = Form1->FileListBox1->fileList();
     const zorvel::RenameProgress progress = [this](int pass, int done, int total) {
         showProgress(pass, done, total);
     };
     m_sinceRepaint.invalidate();
     showProgress(1, 0, list.count());
+    RunFailures failures;
     list.setSelectionIndex(0);
-    const zorvel::RenameFailures first = Form1->renametemp(progress);
+    failures.firstPass = Form1->renametemp(progress);
     list.reread();
-    const zorvel::RenameFailures second = Form1->renamestart(progress);
+    failures.secondPass = Form1->renamestart(progress);
     list.reread();
+    return failures;
+}
 
+void TOKBottomDlg::dropInputGivenDuringRun()
+{
+    // Clicks and keys given while the files were renamed have waited in the queue. Delivered now they
+    // would press what has taken the place of what was clicked, such as 了解 where OK was.
+    StaleInputFilter filter;
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, staleInputDrainTime);
+}
+
+void TOKBottomDlg::showFinishedView(const RunFailures &failures)
+{
     Label3->hide();
     setMessage(Label1, u"ファイル名変更終了しました。"_s);
-    setMessage(Label2, count(list.count()) + u"個のファイルを処理しました。"_s);
-    showFailures(first, second);
+    setMessage(Label2, count(Form1->FileListBox1->fileList().count()) + u"個のファイルを処理しました。"_s);
+    showFailures(failures);
     m_view = View::Finished;
     Button1->show();
     // Showing the main window may have taken the keyboard from the dialog.
@@ -180,8 +232,10 @@ void TOKBottomDlg::showProgress(int pass, int done, int total)
     m_sinceRepaint.start();
 }
 
-void TOKBottomDlg::showFailures(const zorvel::RenameFailures &first, const zorvel::RenameFailures &second)
+void TOKBottomDlg::showFailures(const RunFailures &failures)
 {
+    const zorvel::RenameFailures &first = failures.firstPass;
+    const zorvel::RenameFailures &second = failures.secondPass;
     const bool failed = !first.empty() || !second.empty();
     Label4->setVisible(failed);
     Memo1->setVisible(failed);

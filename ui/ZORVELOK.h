@@ -34,13 +34,22 @@ private:
         Finished
     };
 
+    struct RunFailures
+    {
+        zorvel::RenameFailures firstPass;
+        zorvel::RenameFailures secondPass;
+    };
+
     void FormCreate();
     void FormShow();
     void showConfirmView();
+    void showRunningView();
+    RunFailures renameFiles();
+    static void dropInputGivenDuringRun();
+    void showFinishedView(const RunFailures &failures);
     void setMainWindowBusy(bool busy);
-    void run();
     void showProgress(int pass, int done, int total);
-    void showFailures(const zorvel::RenameFailures &first, const zorvel::RenameFailures &second);
+    void showFailures(const RunFailures &failures);
     void recoverFromError();
     void setMessage(QLabel *label, const QString &text);
 
