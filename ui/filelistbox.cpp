@@ -14,13 +14,19 @@ FileListBox::FileListBox(QWidget *parent) : QListView(parent)
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setModel(&m_fileList);
-    connect(&m_fileList, &FileList::selectionIndexChanged, this, &FileListBox::showSelection);
+    m_selectionFollower.setSingleShot(true);
+    m_selectionFollower.setInterval(0);
+    connect(&m_selectionFollower, &QTimer::timeout, this, &FileListBox::showSelection);
+    connect(&m_fileList, &FileList::selectionIndexChanged, this, [this] {
+        if (!m_selectionFollower.isActive())
+            m_selectionFollower.start();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &FileListBox::takeSelection);
 }
 
-void FileListBox::showSelection(int index)
+void FileListBox::showSelection()
 {
-    const QModelIndex row = m_fileList.index(index);
+    const QModelIndex row = m_fileList.index(m_fileList.selectionIndex());
     if (row == selectionModel()->currentIndex())
         return;
     if (row.isValid())

@@ -3,6 +3,7 @@
 #include "filelist.h"
 
 #include <QListView>
+#include <QTimer>
 
 namespace zorvel {
 
@@ -18,10 +19,13 @@ public:
     const FileList &fileList() const { return m_fileList; }
 
 private:
-    void showSelection(int index);
+    void showSelection();
     void takeSelection(const QModelIndex &current);
 
     FileList m_fileList;
+    // A run walks the selection through every entry; the view follows once per turn of the event loop,
+    // not once per file (each scroll costs a round trip to the display).
+    QTimer m_selectionFollower;
 };
 
 } // namespace zorvel

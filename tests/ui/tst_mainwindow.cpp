@@ -20,6 +20,7 @@ private Q_SLOTS:
     void hint_data();
     void hint();
     void listsTheStartDirectory();
+    void viewAndListShareTheSelection();
 
 private:
     QTemporaryDir m_dir;
@@ -180,6 +181,24 @@ void TestMainWindow::listsTheStartDirectory()
         names << list.displayName(i);
     QCOMPARE(names, (QStringList{QStringLiteral("a.doc"), QStringLiteral("b.txt"), QStringLiteral("C.TXT")}));
     QCOMPARE(m_form->FileListBox1->model()->rowCount(), 3);
+}
+
+void TestMainWindow::viewAndListShareTheSelection()
+{
+    zorvel::FileListBox *view = m_form->FileListBox1;
+    zorvel::FileList &list = view->fileList();
+    list.setSelectionIndex(2);
+    QTRY_COMPARE(view->currentIndex().row(), 2);
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+
+    const QRect first = view->visualRect(list.index(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    QCOMPARE(list.selectionIndex(), 0);
+    QCOMPARE(list.selectedPath(), list.directory() + "/a.doc");
+
+    list.setSelectionIndex(-1);
+    QTRY_VERIFY(!view->currentIndex().isValid());
+    QVERIFY(view->selectionModel()->selectedIndexes().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)
