@@ -88,18 +88,27 @@ inline QByteArray contents(const QByteArray &dir, const QByteArray &name)
     return length < 0 ? QByteArray() : data;
 }
 
+// The regular files of the directory, name to digest.
+inline QHash<QByteArray, QByteArray> digestsByName(const QByteArray &dir)
+{
+    QHash<QByteArray, QByteArray> digests;
+    for (const QByteArray &name : fixture::entries(dir)) {
+        struct stat st;
+        if (::lstat((dir + '/' + name).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            digests.insert(name, digest(contents(dir, name)));
+    }
+    return digests;
+}
+
 // The regular files of the directory, digest to name. A digest met twice lands in doubled.
 inline Files regularFiles(const QByteArray &dir, QByteArrayList *doubled = nullptr)
 {
     Files files;
-    for (const QByteArray &name : fixture::entries(dir)) {
-        struct stat st;
-        if (::lstat((dir + '/' + name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        const QByteArray key = digest(contents(dir, name));
-        if (files.contains(key) && doubled)
-            doubled->append(name);
-        files.insert(key, name);
+    const QHash<QByteArray, QByteArray> digests = digestsByName(dir);
+    for (auto it = digests.cbegin(); it != digests.cend(); ++it) {
+        if (files.contains(it.value()) && doubled)
+            doubled->append(it.key());
+        files.insert(it.value(), it.key());
     }
     return files;
 }
