@@ -4,7 +4,8 @@
 
 namespace zorvel {
 
-// Gives every row of a list the same fixed height, as the classic list controls have.
+// Gives every row of a list the same fixed height, as the classic list controls have; never less than the
+// font's own line height, so that a wider fallback font does not lose underscores and descenders.
 class ItemHeightDelegate : public QStyledItemDelegate
 {
 public:
@@ -12,7 +13,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+        return {QStyledItemDelegate::sizeHint(option, index).width(),
+                qMax(m_height, option.fontMetrics.height())};
     }
 
 private:

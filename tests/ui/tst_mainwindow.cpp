@@ -181,6 +181,9 @@ void TestMainWindow::listsTheStartDirectory()
         names << list.displayName(i);
     QCOMPARE(names, (QStringList{QStringLiteral("a.doc"), QStringLiteral("b.txt"), QStringLiteral("C.TXT")}));
     QCOMPARE(m_form->FileListBox1->model()->rowCount(), 3);
+    // Rows of 12 pixels, or the font's line height where the fallback font needs more.
+    const int row = m_form->FileListBox1->sizeHintForRow(0);
+    QCOMPARE(row, qMax(12, m_form->FileListBox1->fontMetrics().height()));
 }
 
 void TestMainWindow::viewAndListShareTheSelection()
