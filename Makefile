@@ -3,6 +3,7 @@ DEBUG_DIR   ?= build/debug
 RELEASE_DIR ?= build/release
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
+FUZZ_SECONDS ?= 45
 
 .PHONY: build test release run install deb check-deb format clean
 
@@ -16,6 +17,11 @@ test: build
 release:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZORVEL_SANITIZE=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
+
+# The fuzz targets, built with clang into build/fuzz, each run for FUZZ_SECONDS on its seed corpus.
+.PHONY: fuzz
+fuzz:
+	fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 # The tool renames the files of the directory it starts in, so it needs one named: make run DIR=path
 run: release
