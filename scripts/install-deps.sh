@@ -2,6 +2,7 @@
 # Sourced by test.sh and run.sh.
 zorvel_packages=(
     make g++ cmake
+    clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     libgtest-dev libbenchmark-dev
     xvfb xdotool
