@@ -193,6 +193,14 @@ void TestFaults::nothingLostOrReplaced_data()
         << QStringLiteral("「.」で始まるファイル名は隠しファイルになります") << QByteArray("work")
         << QByteArrayList();
 
+    // A temporary name past NAME_MAX: that file goes straight to its final name in the second pass.
+    const QByteArray longExtension = '.' + QByteArray(NAME_MAX - 5, 'e');
+    QTest::newRow("temporary name past NAME_MAX")
+        << QByteArrayList{"a.txt", "b" + longExtension} << QByteArrayList() << QByteArray() << 0 << Fault{}
+        << QByteArrayList{"0000" + longExtension, "0001.txt"}
+        << Failures{{"b" + longExtension, "ZORVEL_TMPFILE_0001" + longExtension, ENAMETOOLONG}} << 0
+        << QString() << QByteArray("work") << QByteArrayList();
+
     // One file held by another program for the whole run.
     row("one file busy", abc, {}, refuse([](const QByteArray &n) { return n == "c.txt" ? EBUSY : 0; }),
         {"FaileName_0001.txt", "FaileName_0002.txt", "c.txt"},
