@@ -79,8 +79,9 @@ int runChild(const QByteArray &dir, int pass, Stop stop)
             std::fputs("half\n", stdout);
             std::fflush(stdout);
         }
-        // The rest of the pass goes slowly enough for the kill to land in it.
-        ::usleep(100);
+        // The rest of the pass goes slowly (ten seconds), so that the kill lands in it even on a busy
+        // machine.
+        ::usleep(1000);
     });
     return 0;
 }
