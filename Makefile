@@ -1,11 +1,12 @@
 # Everyday targets, for a machine that has the tools (./test.sh and ./run.sh install them).
 DEBUG_DIR   ?= build/debug
 RELEASE_DIR ?= build/release
+BENCH_DIR   ?= build/bench
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 45
 
-.PHONY: build test release run install deb check-deb format clean
+.PHONY: build test release bench run install deb check-deb format clean
 
 build:
 	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE=ON
@@ -17,6 +18,12 @@ test: build
 release:
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZORVEL_SANITIZE=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS)
+
+# Release build of the benchmark, then the whole measurement (some minutes); its disk runs go into the build tree.
+bench:
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCH=ON -DBUILD_TESTING=OFF -DZORVEL_SANITIZE=OFF
+	cmake --build $(BENCH_DIR) -j$(JOBS) --target zorvel_bench
+	QT_QPA_PLATFORM=offscreen $(BENCH_DIR)/bench/zorvel_bench --disk "$(abspath $(BENCH_DIR))/bench-data"
 
 # The fuzz targets, built with clang into build/fuzz, each run for FUZZ_SECONDS on its seed corpus.
 .PHONY: fuzz

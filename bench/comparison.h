@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zorvel::bench {
+
+// One contender of the rename comparison.
+struct Contender
+{
+    std::string name;
+    // Timed: the run over the directory.
+    std::function<void(const std::string &directory)> run;
+    // Untimed, after the run: throws unless the directory and the program are as the run must leave them.
+    std::function<void(const std::string &directory)> verify;
+    // Untimed, before the next contender: leaves the directory alone.
+    std::function<void()> park = [] {};
+};
+
+// seconds[contender][repetition]
+using Timings = std::vector<std::vector<double>>;
+
+// Each repetition runs every contender once, on the directory made afresh for it, in an order that
+// turns by one place from repetition to repetition; a run counts only once it is verified.
+Timings compareAlternating(const std::vector<Contender> &contenders, const std::vector<std::string> &names,
+                           const std::string &directory, int repetitions);
+
+// The contender's time over the first contender's, repetition by repetition.
+std::vector<double> pairRatios(const Timings &timings, size_t contender);
+
+} // namespace zorvel::bench

@@ -1,0 +1,51 @@
+#include "corerun.h"
+
+#include "clock.h"
+#include "renamerun.h"
+
+#include <QElapsedTimer>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace zorvel::bench {
+
+int SyncTimingFileSystem::sync(int fd)
+{
+    const double start = now();
+    const int err = FileSystem::sync(fd);
+    m_syncSeconds += now() - start;
+    return err;
+}
+
+namespace {
+
+// The list lists the current directory when it is made: the parking directory, not wherever we are.
+FileSystem &enter(const std::string &directory, FileSystem &fileSystem)
+{
+    if (::chdir(directory.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + directory);
+    return fileSystem;
+}
+
+} // namespace
+
+CoreRun::CoreRun(const std::string &parking) : m_parking(parking), m_list(enter(parking, m_fileSystem)) {}
+
+void CoreRun::run(const std::string &directory)
+{
+    m_fileSystem.m_syncSeconds = 0;
+    m_list.setDirectory(QByteArray::fromStdString(directory));
+    // The dialog's progress callback without the painting: a look at its repaint timer per file.
+    QElapsedTimer sinceShown;
+    renameAll(m_list, QByteArrayLiteral("FaileName_"), 0, [&](int, int, int) {
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= 50)
+            sinceShown.start();
+    });
+}
+
+void CoreRun::park()
+{
+    m_list.setDirectory(QByteArray::fromStdString(m_parking));
+}
+
+} // namespace zorvel::bench

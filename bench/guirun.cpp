@@ -1,0 +1,52 @@
+#include "guirun.h"
+
+#include "ZORVELOK.h"
+#include "Zorvel100.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace zorvel::bench {
+
+namespace {
+
+// The windows list the current directory when they are made: the parking directory, not wherever we are.
+void enter(const std::string &directory)
+{
+    if (::chdir(directory.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + directory);
+}
+
+} // namespace
+
+GuiRun::GuiRun(const std::string &parking) : m_parking((enter(parking), parking))
+{
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1))
+        throw std::runtime_error("the main window was not shown");
+}
+
+void GuiRun::run(const std::string &directory)
+{
+    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(directory));
+    Form1->Button1Click();
+    OKBottomDlg->OKBtnClick();
+    // Up to the finished view on the screen.
+    QCoreApplication::processEvents();
+}
+
+QString GuiRun::finishedLine() const
+{
+    return OKBottomDlg->Label2->text();
+}
+
+void GuiRun::park()
+{
+    OKBottomDlg->Button1Click();
+    Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(m_parking));
+    QCoreApplication::processEvents();
+}
+
+} // namespace zorvel::bench

@@ -1,0 +1,350 @@
+// Measures the rename run against the plainest program that does the same work and against perl rename,
+// plus listing, start-up and memory; see the README's performance section for what the figures mean.
+
+#include "clock.h"
+#include "comparison.h"
+#include "corerun.h"
+#include "filelist.h"
+#include "guirun.h"
+#include "limit.h"
+#include "memory.h"
+#include "namecollation.h"
+#include "perlrename.h"
+#include "startup.h"
+#include "statistics.h"
+#include "testdirectory.h"
+#include "verification.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace zorvel;
+using namespace zorvel::bench;
+
+namespace {
+
+const std::string baseName = "FaileName_";
+
+struct Options
+{
+    bool smoke = false;
+    std::string disk;
+    int repetitions = 0;      // 0: by the size
+    std::vector<int> sizes;   // empty: the usual ones
+    bool tmpfsOnly = false;   // for profiling one case
+    bool renamesOnly = false; // no listing, memory or start-up figures
+};
+
+struct FileSystemUnderTest
+{
+    std::string label;
+    std::string root;
+};
+
+struct RatioLine
+{
+    int count;
+    double core, gui, perl;
+};
+
+std::string selfPath()
+{
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        throw std::runtime_error("cannot find this program");
+    return std::string(path, size_t(length));
+}
+
+// Fewer of the slow ones: on the disk a repetition of 100,000 files takes a minute with its set-up.
+int repetitionsFor(int count, bool onDisk, const Options &options)
+{
+    if (options.repetitions > 0)
+        return options.repetitions;
+    if (options.smoke)
+        return 1;
+    if (count <= 1000)
+        return 11;
+    if (count <= 10000)
+        return onDisk ? 5 : 7;
+    return onDisk ? 3 : 5;
+}
+
+std::string ratioText(const Summary &ratio)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.3f [%.3f, %.3f]", ratio.median, ratio.min, ratio.max);
+    return text;
+}
+
+void printRow(const std::string &fs, int count, const std::string &what, const Summary &seconds,
+              const std::string &note)
+{
+    std::printf("%-6s %7d  %-6s %10.2f %10.2f %10.2f   %s\n", fs.c_str(), count, what.c_str(),
+                seconds.median * 1e3, seconds.min * 1e3, seconds.max * 1e3, note.c_str());
+}
+
+class Bench
+{
+public:
+    Bench(const Options &options, const std::string &tmpfsRoot, const std::string &diskRoot)
+        : m_options(options), m_self(selfPath()), m_fileSystems{{"tmpfs", tmpfsRoot}, {"disk", diskRoot}},
+          m_parking(tmpfsRoot + "/park"), m_core((makeDirectory(m_parking), m_parking)), m_gui(m_parking)
+    {
+    }
+
+    void run()
+    {
+        const std::vector<int> sizes = !m_options.sizes.empty() ? m_options.sizes
+                                       : m_options.smoke        ? std::vector<int>{100}
+                                                                : std::vector<int>{1000, 10000, 100000};
+        if (!m_options.smoke) {
+            // The first runs of a process pay for fonts, caches and page faults that later ones do not.
+            compareAlternating(contenders(testFileNames(1000)), testFileNames(1000),
+                               m_fileSystems[0].root + "/run", 1);
+        }
+        std::printf(
+            "Rename runs, times in ms (median, min, max of the repetitions); ratio to the limit of the "
+            "same repetition (median [min, max])\n");
+        std::printf("%-6s %7s  %-6s %10s %10s %10s   %s\n", "fs", "N", "run", "median", "min", "max",
+                    "/limit");
+        std::vector<RatioLine> tmpfsRatios;
+        for (const FileSystemUnderTest &fs : m_fileSystems) {
+            if (m_options.tmpfsOnly && fs.label != "tmpfs")
+                continue;
+            for (const int count : sizes) {
+                const std::vector<std::string> names = testFileNames(count);
+                m_syncSeconds.clear();
+                const std::vector<Contender> all = contenders(names);
+                const Timings timings = compareAlternating(
+                    all, names, fs.root + "/run", repetitionsFor(count, fs.label == "disk", m_options));
+                Summary ratios[4];
+                for (size_t c = 0; c < all.size(); ++c) {
+                    ratios[c] = summarize(pairRatios(timings, c));
+                    printRow(fs.label, count, all[c].name, summarize(timings[c]),
+                             c > 0 ? ratioText(ratios[c]) : "");
+                }
+                std::vector<double> syncShares;
+                for (size_t r = 0; r < m_syncSeconds.size(); ++r)
+                    syncShares.push_back(m_syncSeconds[r] / timings[1][r]);
+                char share[64];
+                std::snprintf(share, sizeof share, "%.1f %% of the core run",
+                              summarize(syncShares).median * 100);
+                printRow(fs.label, count, "fsync", summarize(m_syncSeconds), share);
+                if (fs.label == "tmpfs")
+                    tmpfsRatios.push_back({count, ratios[1].median, ratios[2].median, ratios[3].median});
+            }
+        }
+        std::printf("(fsync: the two directory syncs inside the core run, part of its time)\n\n");
+
+        if (!m_options.renamesOnly) {
+            listingAlone(m_options.smoke ? 100 : 100000);
+            startup();
+        }
+
+        for (const RatioLine &line : tmpfsRatios)
+            std::printf("N=%d core/limit=%.3f gui/limit=%.3f perl/limit=%.3f\n", line.count, line.core,
+                        line.gui, line.perl);
+    }
+
+private:
+    std::vector<Contender> contenders(const std::vector<std::string> &names)
+    {
+        const auto expectFiles = [](ExpectedFiles expected) {
+            return [expected = std::move(expected)](const std::string &directory) {
+                verifyDirectory(directory, expected);
+            };
+        };
+        const ExpectedFiles ours = afterTwoPasses(names, naturalOrder, baseName);
+        const QString finished =
+            QString::number(names.size()) + QStringLiteral("個のファイルを処理しました。");
+        return {
+            {"limit", [](const std::string &d) { limitRun(d, baseName); },
+             expectFiles(afterTwoPasses(names, caseInsensitiveOrder, baseName))},
+            {"core", [this](const std::string &d) { m_core.run(d); },
+             [this, check = expectFiles(ours)](const std::string &d) {
+                 check(d);
+                 m_syncSeconds.push_back(m_core.syncSeconds());
+             },
+             [this] { m_core.park(); }},
+            {"gui", [this](const std::string &d) { m_gui.run(d); },
+             [this, check = expectFiles(ours), finished](const std::string &d) {
+                 check(d);
+                 if (m_gui.finishedLine() != finished)
+                     throw std::runtime_error("the finished view reads " +
+                                              m_gui.finishedLine().toStdString());
+             },
+             [this] { m_gui.park(); }},
+            {"perl", [](const std::string &d) { perlRenameRun(d, baseName); },
+             expectFiles(afterOnePass(names, caseInsensitiveOrder, baseName))},
+        };
+    }
+
+    void listingAlone(int count)
+    {
+        const std::string directory = m_fileSystems[0].root + "/list";
+        std::vector<std::string> names = testFileNames(count);
+        createTestDirectory(directory, names);
+        const int repetitions = m_options.smoke ? 1 : 7;
+
+        std::vector<double> listing;
+        FileList list;
+        for (int i = 0; i < repetitions; ++i) {
+            const double start = now();
+            list.setDirectory(QByteArray::fromStdString(directory));
+            listing.push_back(now() - start);
+            if (list.count() != count)
+                throw std::runtime_error("the listing found " + std::to_string(list.count()) + " files");
+            list.setDirectory(QByteArray::fromStdString(m_parking));
+        }
+        std::vector<double> sorting;
+        std::shuffle(names.begin(), names.end(), std::mt19937(1));
+        for (int i = 0; i < repetitions; ++i) {
+            std::vector<QByteArray> shuffled;
+            for (const std::string &name : names)
+                shuffled.push_back(QByteArray::fromStdString(name));
+            const double start = now();
+            sortNames(shuffled);
+            sorting.push_back(now() - start);
+            if (shuffled.front().toStdString() != testFileNames(1).front())
+                throw std::runtime_error("the sort put " + shuffled.front().toStdString() + " first");
+        }
+        const double perEntryCore = residentBytesPerEntry(m_self, false, directory, m_parking);
+        const double perEntryWindow = residentBytesPerEntry(m_self, true, directory, m_parking);
+        removeTestDirectory(directory);
+
+        std::printf("Listing %d names on tmpfs, ms (median, min, max)\n", count);
+        const Summary l = summarize(listing), s = summarize(sorting);
+        std::printf("  listing + natural sort (FileList)  %8.2f %8.2f %8.2f\n", l.median * 1e3, l.min * 1e3,
+                    l.max * 1e3);
+        std::printf("  natural sort alone (sortNames)     %8.2f %8.2f %8.2f\n", s.median * 1e3, s.min * 1e3,
+                    s.max * 1e3);
+        std::printf(
+            "Resident memory per listed entry: %.1f bytes (core file list), %.1f bytes (main window)\n\n",
+            perEntryCore, perEntryWindow);
+    }
+
+    void startup()
+    {
+        const int repetitions = m_options.smoke ? 1 : 11;
+        std::vector<double> main, bare, ratios;
+        for (int i = 0; i < repetitions; ++i) {
+            // Alternating which goes first, as the rename runs do.
+            const bool mainFirst = i % 2 == 0;
+            const double first = startupSeconds(m_self, mainFirst, m_parking);
+            const double second = startupSeconds(m_self, !mainFirst, m_parking);
+            main.push_back(mainFirst ? first : second);
+            bare.push_back(mainFirst ? second : first);
+            ratios.push_back(main.back() / bare.back());
+        }
+        const Summary m = summarize(main), b = summarize(bare), r = summarize(ratios);
+        std::printf("Start-up to the first paint, ms (median, min, max)\n");
+        std::printf("  main window    %8.2f %8.2f %8.2f\n", m.median * 1e3, m.min * 1e3, m.max * 1e3);
+        std::printf("  bare window    %8.2f %8.2f %8.2f\n", b.median * 1e3, b.min * 1e3, b.max * 1e3);
+        std::printf("  main/bare      %8.3f [%.3f, %.3f]\n\n", r.median, r.min, r.max);
+    }
+
+    Options m_options;
+    std::string m_self;
+    std::vector<FileSystemUnderTest> m_fileSystems;
+    std::string m_parking;
+    CoreRun m_core;
+    GuiRun m_gui;
+    std::vector<double> m_syncSeconds;
+};
+
+Options parse(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--smoke")
+            options.smoke = true;
+        else if (arg == "--disk" && i + 1 < argc)
+            options.disk = argv[++i];
+        else if (arg == "--repetitions" && i + 1 < argc)
+            options.repetitions = std::stoi(argv[++i]);
+        else if (arg == "--size" && i + 1 < argc)
+            options.sizes.push_back(std::stoi(argv[++i]));
+        else if (arg == "--tmpfs-only")
+            options.tmpfsOnly = true;
+        else if (arg == "--renames-only")
+            options.renamesOnly = true;
+        else
+            throw std::runtime_error(
+                "usage: zorvel_bench [--smoke] [--disk DIR] [--repetitions N] [--size N]... "
+                "[--tmpfs-only] [--renames-only]");
+    }
+    return options;
+}
+
+void printHeader()
+{
+    char date[64];
+    const std::time_t t = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", std::localtime(&t));
+    std::printf("zorvel bench, %s, %ld cores\n\n", date, ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// The offscreen platform cannot raise windows and finds no runtime directory; saying so on every run buries
+// the figures.
+void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QStringLiteral("This plugin does not support")) ||
+        message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(quietMessages);
+    // Each line as it is made: a full run takes minutes.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0)
+        return startupChild(argc, argv, std::strcmp(argv[2], "main") == 0, argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--memory-child") == 0)
+        return memoryChild(argc, argv, std::strcmp(argv[2], "window") == 0, argv[3], argv[4]);
+
+    const std::string tag = "/zorvel-bench-" + std::to_string(::getpid());
+    const std::string tmpfsRoot = "/dev/shm" + tag;
+    std::string diskRoot;
+    int status = 0;
+    try {
+        Options options = parse(argc, argv);
+        if (options.disk.empty())
+            options.disk = selfPath().substr(0, selfPath().rfind('/')) + "/bench-data";
+        // The windows are made offscreen unless the caller chose a platform.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        makeDirectory(options.disk);
+        diskRoot = options.disk + tag;
+        makeDirectory(tmpfsRoot);
+        makeDirectory(diskRoot);
+        printHeader();
+        Bench(options, tmpfsRoot, diskRoot).run();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "zorvel_bench: %s\n", e.what());
+        status = 1;
+    }
+    try {
+        removeTestDirectory(tmpfsRoot);
+        if (!diskRoot.empty())
+            removeTestDirectory(diskRoot);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "zorvel_bench: %s\n", e.what());
+        status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,71 @@
+#include "memory.h"
+
+#include "Zorvel100.h"
+#include "childprocess.h"
+#include "filelist.h"
+#include "programwindows.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace zorvel::bench {
+
+namespace {
+
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+void print(long before, long after, int count)
+{
+    std::printf("%.1f\n", count > 0 ? double(after - before) / count : 0.0);
+}
+
+} // namespace
+
+int memoryChild(int argc, char **argv, bool window, const std::string &directory, const std::string &parking)
+{
+    if (::chdir(parking.c_str()) != 0)
+        return 1;
+    const QByteArray path = QByteArray::fromStdString(directory);
+    if (!window) {
+        FileList list;
+        const long before = residentBytes();
+        list.setDirectory(path);
+        print(before, residentBytes(), list.count());
+        return 0;
+    }
+    QApplication app(argc, argv);
+    ProgramWindows windows;
+    TForm1 &form = windows.form();
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    QCoreApplication::processEvents();
+    const long before = residentBytes();
+    form.DirectoryListBox1->setDirectory(path);
+    QCoreApplication::processEvents();
+    print(before, residentBytes(), form.FileListBox1->fileList().count());
+    return 0;
+}
+
+double residentBytesPerEntry(const std::string &self, bool window, const std::string &directory,
+                             const std::string &parking)
+{
+    const std::string printed =
+        programOutput({self, "--memory-child", window ? "window" : "core", directory, parking});
+    if (printed.empty())
+        throw std::runtime_error("the memory child printed nothing");
+    return std::stod(printed);
+}
+
+} // namespace zorvel::bench

@@ -1,0 +1,137 @@
+#include "verification.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdexcept>
+#include <strings.h>
+#include <unistd.h>
+
+namespace zorvel::bench {
+
+namespace {
+
+std::vector<std::string> sorted(std::vector<std::string> names, NameOrder order)
+{
+    std::sort(names.begin(), names.end(), order);
+    return names;
+}
+
+std::string contentsOf(int dirFd, const std::string &name)
+{
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "(cannot open)";
+    char buffer[256];
+    const ssize_t length = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return length < 0 ? "(cannot read)" : std::string(buffer, size_t(length));
+}
+
+} // namespace
+
+bool caseInsensitiveOrder(const std::string &a, const std::string &b)
+{
+    const int c = ::strcasecmp(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+}
+
+bool naturalOrder(const std::string &a, const std::string &b)
+{
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const size_t aStart = i, bStart = j;
+            while (i < a.size() && digit(a[i]))
+                ++i;
+            while (j < b.size() && digit(b[j]))
+                ++j;
+            const std::string_view x = std::string_view(a).substr(aStart, i - aStart);
+            const std::string_view y = std::string_view(b).substr(bStart, j - bStart);
+            const std::string_view xs = x.substr(std::min(x.find_first_not_of('0'), x.size()));
+            const std::string_view ys = y.substr(std::min(y.find_first_not_of('0'), y.size()));
+            if (xs.size() != ys.size())
+                return xs.size() < ys.size();
+            if (xs != ys)
+                return xs < ys;
+            continue;
+        }
+        const int x = std::tolower(static_cast<unsigned char>(a[i++]));
+        const int y = std::tolower(static_cast<unsigned char>(b[j++]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+std::string sequenceName(const std::string &head, long number, const std::string &oldName)
+{
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%04ld", number);
+    const size_t dot = oldName.rfind('.');
+    return head + digits + (dot == std::string::npos ? std::string() : oldName.substr(dot));
+}
+
+ExpectedFiles afterTwoPasses(const std::vector<std::string> &names, NameOrder order,
+                             const std::string &baseName)
+{
+    // temporary name -> contents, then the temporary names in their listed order
+    std::vector<std::pair<std::string, std::string>> temporary;
+    long position = 0;
+    for (const std::string &name : sorted(names, order))
+        temporary.emplace_back(sequenceName("ZORVEL_TMPFILE_", position++, name), name);
+    std::sort(temporary.begin(), temporary.end(),
+              [&](const auto &a, const auto &b) { return order(a.first, b.first); });
+    ExpectedFiles expected;
+    position = 0;
+    for (const auto &[name, contents] : temporary)
+        expected.push_back({sequenceName(baseName, position++, name), contents});
+    return expected;
+}
+
+ExpectedFiles afterOnePass(const std::vector<std::string> &names, NameOrder order,
+                           const std::string &baseName)
+{
+    ExpectedFiles expected;
+    long position = 0;
+    for (const std::string &name : sorted(names, order))
+        expected.push_back({sequenceName(baseName, position++, name), name});
+    return expected;
+}
+
+void verifyDirectory(const std::string &path, const ExpectedFiles &expected)
+{
+    const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        throw std::runtime_error("cannot open " + path);
+    DIR *dir = ::fdopendir(dirFd);
+    std::vector<std::string> present;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            present.emplace_back(entry->d_name);
+    }
+    std::sort(present.begin(), present.end());
+
+    ExpectedFiles wanted = expected;
+    std::sort(wanted.begin(), wanted.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    std::string problem;
+    if (present.size() != wanted.size())
+        problem = std::to_string(present.size()) + " files instead of " + std::to_string(wanted.size());
+    for (size_t i = 0; problem.empty() && i < wanted.size(); ++i) {
+        if (present[i] != wanted[i].name)
+            problem = "found " + present[i] + " where " + wanted[i].name + " should be";
+        else if (const std::string contents = contentsOf(dirFd, present[i]); contents != wanted[i].contents)
+            problem = present[i] + " holds " + contents + " instead of " + wanted[i].contents;
+    }
+    ::closedir(dir);
+    if (!problem.empty())
+        throw std::runtime_error(path + ": " + problem);
+}
+
+} // namespace zorvel::bench
