@@ -1,19 +1,25 @@
 #pragma once
 
+#include "filelist.h"
 #include "filesystem.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Test fixtures work on byte paths, as the core does.
+// Test fixtures work on byte paths, as the core does: a name that is not UTF-8 does not survive a trip
+// through QString.
 namespace fixture {
 
 inline QByteArray bytes(const QString &path)
@@ -21,10 +27,82 @@ inline QByteArray bytes(const QString &path)
     return QFile::encodeName(path);
 }
 
+inline int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path);
+}
+
+// Removes the tree and all it holds, whatever bytes its names are made of.
+inline bool removeTree(const QByteArray &path)
+{
+    return ::nftw(path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+// A directory of its own under the temporary directory, by its canonical path (as the file list names
+// directories), removed with all it holds at the end of the test.
+class ScratchDir
+{
+public:
+    ScratchDir()
+    {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/zorvel-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return;
+        if (char *canonical = ::realpath(pattern.constData(), nullptr)) {
+            m_path = canonical;
+            std::free(canonical);
+        } else {
+            ::rmdir(pattern.constData());
+        }
+    }
+    ~ScratchDir()
+    {
+        if (!m_path.isEmpty())
+            removeTree(m_path);
+    }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    bool isValid() const { return !m_path.isEmpty(); }
+    const QByteArray &path() const { return m_path; }
+
+private:
+    QByteArray m_path;
+};
+
 inline bool touch(const QByteArray &dir, const QByteArray &name)
 {
     const int fd = ::open((dir + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     return fd >= 0 && ::close(fd) == 0;
+}
+
+inline bool makeDirectory(const QByteArray &dir, const QByteArray &name)
+{
+    return ::mkdir((dir + '/' + name).constData(), 0755) == 0;
+}
+
+inline bool write(const QByteArray &dir, const QByteArray &name, const QByteArray &data)
+{
+    const int fd = ::open((dir + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && written;
+}
+
+// Null when the file cannot be read.
+inline QByteArray contents(const QByteArray &dir, const QByteArray &name)
+{
+    const int fd = ::open((dir + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray data("");
+    char buffer[4096];
+    ssize_t length;
+    while ((length = ::read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, length);
+    ::close(fd);
+    return length < 0 ? QByteArray() : data;
 }
 
 // Every name in the directory but "." and "..", in byte order.
@@ -44,22 +122,19 @@ inline QByteArrayList entries(const QByteArray &dir)
     return names;
 }
 
-inline QByteArray contents(const QByteArray &dir, const QByteArray &name)
-{
-    QFile file(QFile::decodeName(dir + '/' + name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool write(const QByteArray &dir, const QByteArray &name, const QByteArray &data)
-{
-    QFile file(QFile::decodeName(dir + '/' + name));
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(data) == data.size();
-}
-
 inline ino_t inode(const QByteArray &dir, const QByteArray &name)
 {
     struct stat st;
     return ::lstat((dir + '/' + name).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The names the list shows, in its order.
+inline QByteArrayList listed(const zorvel::FileList &list)
+{
+    QByteArrayList names;
+    for (int i = 0; i < list.count(); ++i)
+        names.append(list.name(i));
+    return names;
 }
 
 // The real calls, with the faults a test asks for.

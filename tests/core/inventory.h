@@ -5,49 +5,12 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QtGlobal>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <ftw.h>
 
 // What a directory holds, file by file, so that a run can be shown to have lost, doubled or replaced nothing.
 namespace inventory {
-
-// A directory of its own under the temporary directory, removed with all it holds through byte paths (a
-// QTemporaryDir leaves names that are not UTF-8 behind).
-class ScratchDir
-{
-public:
-    ScratchDir()
-    {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/zorvel-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~ScratchDir()
-    {
-        if (!m_path.isEmpty())
-            ::nftw(m_path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-    }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-
-    bool isValid() const { return !m_path.isEmpty(); }
-    const QByteArray &path() const { return m_path; }
-
-private:
-    static int removeEntry(const char *path, const struct stat *, int, struct FTW *)
-    {
-        ::remove(path);
-        return 0;
-    }
-
-    QByteArray m_path;
-};
 
 // Regular files by the digest of their contents (every fixture file gets contents of its own).
 using Files = QHash<QByteArray, QByteArray>;
@@ -63,31 +26,6 @@ inline QByteArray uniqueContents(const QByteArray &name, int index)
     return name + '\n' + QByteArray::number(index) + '\n';
 }
 
-// Plain POSIX calls on byte paths: a name that is not UTF-8 does not survive a trip through QString.
-inline bool write(const QByteArray &dir, const QByteArray &name, const QByteArray &data)
-{
-    const int fd = ::open((dir + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
-    return ::close(fd) == 0 && written;
-}
-
-// Null when the file cannot be read.
-inline QByteArray contents(const QByteArray &dir, const QByteArray &name)
-{
-    const int fd = ::open((dir + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray data("");
-    char buffer[4096];
-    ssize_t length;
-    while ((length = ::read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, length);
-    ::close(fd);
-    return length < 0 ? QByteArray() : data;
-}
-
 // The regular files of the directory, name to digest.
 inline QHash<QByteArray, QByteArray> digestsByName(const QByteArray &dir)
 {
@@ -95,7 +33,7 @@ inline QHash<QByteArray, QByteArray> digestsByName(const QByteArray &dir)
     for (const QByteArray &name : fixture::entries(dir)) {
         struct stat st;
         if (::lstat((dir + '/' + name).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            digests.insert(name, digest(contents(dir, name)));
+            digests.insert(name, digest(fixture::contents(dir, name)));
     }
     return digests;
 }

@@ -6,12 +6,12 @@
 #include "sequencename.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTest>
 #include <climits>
 
 using namespace zorvel;
 using fixture::entries;
+using fixture::listed;
 
 namespace {
 
@@ -62,15 +62,7 @@ bool make(const QByteArray &dir, const QByteArray &entry)
         return ::mkfifo(path.constData(), 0644) == 0;
     if (kind == "link")
         return ::symlink("nowhere", path.constData()) == 0;
-    return inventory::write(dir, entry.mid(colon + 1), "not listed");
-}
-
-QByteArrayList listed(const FileList &list)
-{
-    QByteArrayList names;
-    for (int i = 0; i < list.count(); ++i)
-        names.append(list.name(i));
-    return names;
+    return fixture::write(dir, entry.mid(colon + 1), "not listed");
 }
 
 Fault refuse(std::function<int(const QByteArray &)> refusal)
@@ -96,7 +88,7 @@ Fault moveDirectory(int pass, bool replace)
                 QVERIFY(::rename(dir.constData(), moved.constData()) == 0);
                 if (replace) {
                     QVERIFY(::mkdir(dir.constData(), 0755) == 0);
-                    QVERIFY(inventory::write(dir, "stranger.txt", "not the user's"));
+                    QVERIFY(fixture::write(dir, "stranger.txt", "not the user's"));
                 }
             }};
 }
@@ -292,13 +284,13 @@ void TestFaults::nothingLostOrReplaced()
     QFETCH(QByteArray, where);
     QFETCH(QByteArrayList, leftAtPath);
 
-    const inventory::ScratchDir scratch;
+    const fixture::ScratchDir scratch;
     QVERIFY(scratch.isValid());
-    const QByteArray root = fixture::bytes(QFileInfo(QFile::decodeName(scratch.path())).canonicalFilePath());
+    const QByteArray root = scratch.path();
     const QByteArray dir = root + "/work";
     QVERIFY(::mkdir(dir.constData(), 0755) == 0);
     for (int i = 0; i < files.size(); ++i)
-        QVERIFY(inventory::write(dir, files[i], inventory::uniqueContents(files[i], i)));
+        QVERIFY(fixture::write(dir, files[i], inventory::uniqueContents(files[i], i)));
     for (const QByteArray &other : others)
         QVERIFY(make(dir, other));
     const inventory::Files before = inventory::regularFiles(dir);

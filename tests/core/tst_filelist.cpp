@@ -3,29 +3,18 @@
 #include "fixture.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvel;
 using fixture::bytes;
+using fixture::listed;
+using fixture::makeDirectory;
+using fixture::removeTree;
+using fixture::ScratchDir;
 using fixture::touch;
 
 namespace {
-
-QByteArray canonical(const QTemporaryDir &dir)
-{
-    return bytes(QFileInfo(dir.path()).canonicalFilePath());
-}
-
-QByteArrayList listed(const FileList &list)
-{
-    QByteArrayList names;
-    for (int i = 0; i < list.count(); ++i)
-        names.append(list.name(i));
-    return names;
-}
 
 // The error an operation raises: its code and message, or -1 when it raises none.
 template<class Operation> std::pair<int, QString> ioError(Operation operation)
@@ -96,12 +85,12 @@ void TestFileList::listsPlainFilesOnly_data()
 void TestFileList::listsPlainFilesOnly()
 {
     QFETCH(bool, unknownTypes);
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp);
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "README"));
     QVERIFY(touch(dir, ".hidden"));
-    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(makeDirectory(dir, "sub"));
     QVERIFY(::symlink("a.txt", (dir + "/link.txt").constData()) == 0);
     QVERIFY(::symlink("a.txt", (dir + "/.hiddenlink").constData()) == 0);
     QVERIFY(::symlink("sub", (dir + "/dirlink").constData()) == 0);
@@ -118,8 +107,8 @@ void TestFileList::listsPlainFilesOnly()
 
 void TestFileList::namesStayBytesAndShowDecoded()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp);
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     const QByteArray shiftJis("\x83\x65\x83\x58\x83\x67.txt"); // テスト.txt
     const QByteArray broken("z\xFF.dat");
     QVERIFY(touch(dir, shiftJis));
@@ -139,8 +128,8 @@ void TestFileList::namesStayBytesAndShowDecoded()
 
 void TestFileList::selection()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp);
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
     FileList list;
@@ -160,8 +149,8 @@ void TestFileList::selection()
     QCOMPARE(changed.at(0).at(0).toInt(), 1);
     QCOMPARE(changed.at(1).at(0).toInt(), -1);
 
-    QTemporaryDir empty;
-    list.setDirectory(canonical(empty));
+    const ScratchDir empty;
+    list.setDirectory(empty.path());
     QCOMPARE(list.count(), 0);
     list.setSelectionIndex(0);
     QCOMPARE(list.selectionIndex(), -1);
@@ -180,8 +169,8 @@ void TestFileList::selectedPathAtRoot()
 
 void TestFileList::rereadFollowsDiskAndClearsSelection()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp);
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "b.txt"));
     FileList list;
     list.setDirectory(dir);
@@ -214,9 +203,9 @@ void TestFileList::rereadFailureKeepsList()
     QFETCH(bool, removed);
     QFETCH(int, code);
     QFETCH(QString, message);
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp) + "/work";
-    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("work")));
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path() + "/work";
+    QVERIFY(makeDirectory(tmp.path(), "work"));
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
     fixture::TestFileSystem fs;
@@ -225,7 +214,7 @@ void TestFileList::rereadFailureKeepsList()
     list.setSelectionIndex(1);
 
     if (removed)
-        QVERIFY(QDir(QFile::decodeName(dir)).removeRecursively());
+        QVERIFY(removeTree(dir));
     else
         fs.openDirectoryError = EACCES; // root passes any permission bits, so the refusal is injected
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
@@ -238,8 +227,8 @@ void TestFileList::rereadFailureKeepsList()
 
 void TestFileList::readErrorEndsListingQuietly()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp);
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "a.txt"));
     fixture::TestFileSystem fs;
     FileList list(fs);
@@ -252,10 +241,10 @@ void TestFileList::readErrorEndsListingQuietly()
 
 void TestFileList::setDirectoryFromListedDirectory()
 {
-    QTemporaryDir tmp;
-    const QByteArray root = canonical(tmp);
-    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("a")));
-    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("b")));
+    const ScratchDir tmp;
+    const QByteArray root = tmp.path();
+    QVERIFY(makeDirectory(root, "a"));
+    QVERIFY(makeDirectory(root, "b"));
     QVERIFY(touch(root + "/b", "in-b.txt"));
     FileList list;
     list.setDirectory(root + "/a");
@@ -299,10 +288,10 @@ void TestFileList::setDirectoryFailureKeepsList()
 {
     QFETCH(int, fault);
     QFETCH(int, code);
-    QTemporaryDir tmp;
-    const QByteArray root = canonical(tmp);
-    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("old")));
-    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("new")));
+    const ScratchDir tmp;
+    const QByteArray root = tmp.path();
+    QVERIFY(makeDirectory(root, "old"));
+    QVERIFY(makeDirectory(root, "new"));
     QVERIFY(touch(root + "/old", "a.txt"));
     QVERIFY(touch(root + "/new", "b.txt"));
     fixture::TestFileSystem fs;
@@ -317,7 +306,7 @@ void TestFileList::setDirectoryFailureKeepsList()
     else if (fault == Unreadable)
         fs.openDirectoryError = EACCES;
     else {
-        QVERIFY(QDir(QFile::decodeName(root + "/old")).removeRecursively());
+        QVERIFY(removeTree(root + "/old"));
         path = "../new";
     }
     QSignalSpy changed(&list, &FileList::directoryChanged);
@@ -331,14 +320,14 @@ void TestFileList::setDirectoryFailureKeepsList()
 
 void TestFileList::vanishedDirectoryCanBeLeft()
 {
-    QTemporaryDir tmp;
-    const QByteArray root = canonical(tmp);
-    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("old")));
-    QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("new")));
+    const ScratchDir tmp;
+    const QByteArray root = tmp.path();
+    QVERIFY(makeDirectory(root, "old"));
+    QVERIFY(makeDirectory(root, "new"));
     QVERIFY(touch(root + "/new", "b.txt"));
     FileList list;
     list.setDirectory(root + "/old");
-    QVERIFY(QDir(QFile::decodeName(root + "/old")).removeRecursively());
+    QVERIFY(removeTree(root + "/old"));
 
     list.setDirectory(root + "/new");
     QCOMPARE(list.directory(), root + "/new");

@@ -5,7 +5,6 @@
 #include "sequencename.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -19,6 +18,7 @@
 #include <utility>
 
 using namespace zorvel;
+using fixture::listed;
 
 namespace {
 
@@ -86,14 +86,6 @@ int runChild(const QByteArray &dir, int pass, Stop stop)
     return 0;
 }
 
-QByteArrayList listed(const FileList &list)
-{
-    QByteArrayList names;
-    for (int i = 0; i < list.count(); ++i)
-        names.append(list.name(i));
-    return names;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Stop)
@@ -127,15 +119,15 @@ void TestKilledRun::secondRunNumbersAll()
     QFETCH(Stop, stop);
     QFETCH(int, doubled);
 
-    const inventory::ScratchDir scratch;
+    const fixture::ScratchDir scratch;
     QVERIFY(scratch.isValid());
-    const QByteArray dir = fixture::bytes(QFileInfo(QFile::decodeName(scratch.path())).canonicalFilePath());
+    const QByteArray dir = scratch.path();
     QList<int> numbers(fileCount);
     std::iota(numbers.begin(), numbers.end(), 0);
     std::shuffle(numbers.begin(), numbers.end(), QRandomGenerator(pass));
     for (const int n : numbers) {
         const QByteArray name = "photo " + QByteArray::number(n) + (n % 3 ? ".jpg" : n % 2 ? ".JPG" : ".png");
-        QVERIFY(inventory::write(dir, name, inventory::uniqueContents(name, n)));
+        QVERIFY(fixture::write(dir, name, inventory::uniqueContents(name, n)));
     }
     const inventory::Files before = inventory::regularFiles(dir);
     QCOMPARE(before.size(), fileCount);

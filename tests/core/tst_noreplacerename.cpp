@@ -2,7 +2,6 @@
 #include "noreplacerename.h"
 
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvel;
@@ -40,8 +39,8 @@ void TestNoReplaceRename::neverReplaces()
     QFETCH(bool, noHardLinks);
     QFETCH(bool, targetExists);
     QFETCH(bool, symlink);
-    QTemporaryDir tmp;
-    const QByteArray dir = fixture::bytes(tmp.path());
+    const fixture::ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QVERIFY(fixture::write(dir, "target", "T"));
     if (symlink)
         QVERIFY(::symlink("target", (dir + "/old").constData()) == 0);
@@ -75,8 +74,8 @@ void TestNoReplaceRename::neverReplaces()
 
 void TestNoReplaceRename::failedUnlinkLeavesFileAsItWas()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = fixture::bytes(tmp.path());
+    const fixture::ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QVERIFY(fixture::write(dir, "old", "O"));
     fixture::TestFileSystem fs;
     fs.refuseNoReplaceFlag = true;

@@ -5,32 +5,19 @@
 #include "sequencename.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvel;
-using fixture::bytes;
 using fixture::entries;
 using fixture::inode;
+using fixture::listed;
+using fixture::makeDirectory;
+using fixture::ScratchDir;
 using fixture::touch;
 
 namespace {
-
-QByteArray canonical(const QString &path)
-{
-    return bytes(QFileInfo(path).canonicalFilePath());
-}
-
-QByteArrayList listed(const FileList &list)
-{
-    QByteArrayList names;
-    for (int i = 0; i < list.count(); ++i)
-        names.append(list.name(i));
-    return names;
-}
 
 // The files in the order the list shows them, known by their inodes.
 QList<ino_t> inodes(const FileList &list)
@@ -95,8 +82,8 @@ void TestRenameRun::numbersFollowShownOrder()
     QFETCH(int, startNumber);
     QFETCH(bool, flagRefused);
     QFETCH(QByteArrayList, final);
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     for (const char *name : {"b.txt", "a.doc", "C.TXT"})
         QVERIFY(touch(dir, name));
     fixture::TestFileSystem fs;
@@ -121,10 +108,10 @@ void TestRenameRun::numbersFollowShownOrder()
 
 void TestRenameRun::emptyListTouchesNothing()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, ".hidden"));
-    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(makeDirectory(dir, "sub"));
     FileList list;
     list.setDirectory(dir);
     const RenameReport report = renameAll(list, "FaileName_", 0);
@@ -145,8 +132,8 @@ void TestRenameRun::occupiedFinalName_data()
 void TestRenameRun::occupiedFinalName()
 {
     QFETCH(QByteArray, occupant);
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     for (const char *name : {"a.txt", "b.txt", "c.txt", ".hidden"})
         QVERIFY(touch(dir, name));
     const QByteArray taken = dir + "/FaileName_0001.txt";
@@ -171,8 +158,8 @@ void TestRenameRun::occupiedFinalName()
 
 void TestRenameRun::fileRefusedWholeRun()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         QVERIFY(touch(dir, name));
     fixture::TestFileSystem fs;
@@ -222,9 +209,9 @@ void TestRenameRun::baseNameChecked()
     QFETCH(int, startNumber);
     QFETCH(long, nameMax);
     QFETCH(QString, refusal);
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
-    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("sub")));
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    QVERIFY(makeDirectory(dir, "sub"));
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
     fixture::TestFileSystem fs;
@@ -250,8 +237,8 @@ void TestRenameRun::baseNameChecked()
 
 void TestRenameRun::nonUtf8NamesKeepExtensionBytes()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     const QByteArray shiftJis("\x83\x65\x83\x58\x83\x67.\x83\x65\x83\x4C"); // テスト.テキ
     const QByteArray broken("\xFF\xFE.d\xFF");
     QVERIFY(touch(dir, shiftJis));
@@ -277,8 +264,8 @@ void TestRenameRun::nonUtf8NamesKeepExtensionBytes()
 // order shown before the run.
 void TestRenameRun::tenThousandFiftyFilesKeepShownOrder()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     QList<int> numbers(10050);
     std::iota(numbers.begin(), numbers.end(), 0);
     std::shuffle(numbers.begin(), numbers.end(), QRandomGenerator(7));
@@ -302,28 +289,28 @@ void TestRenameRun::tenThousandFiftyFilesKeepShownOrder()
 // The current directory can move after the listing; the renames still happen in the listed directory.
 void TestRenameRun::renamesLandInListedDirectory()
 {
-    QTemporaryDir tmp;
-    QTemporaryDir elsewhere;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const ScratchDir elsewhere;
+    const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "a.txt"));
-    QVERIFY(touch(canonical(elsewhere.path()), "a.txt"));
+    QVERIFY(touch(elsewhere.path(), "a.txt"));
     FileList list;
     list.setDirectory(dir);
     list.setSelectionIndex(0);
-    QDir::setCurrent(elsewhere.path());
+    QDir::setCurrent(QFile::decodeName(elsewhere.path()));
 
     QVERIFY(renameToTemporaryNames(list).empty());
     QCOMPARE(entries(dir), QByteArrayList{"ZORVEL_TMPFILE_0000.txt"});
-    QCOMPARE(entries(canonical(elsewhere.path())), QByteArrayList{"a.txt"});
+    QCOMPARE(entries(elsewhere.path()), QByteArrayList{"a.txt"});
 }
 
 // The run stops at a re-read that cannot enter the directory: the files keep their temporary names.
 void TestRenameRun::directoryGoneBetweenPasses()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path()) + "/work";
-    const QByteArray moved = canonical(tmp.path()) + "/moved";
-    QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("work")));
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path() + "/work";
+    const QByteArray moved = tmp.path() + "/moved";
+    QVERIFY(makeDirectory(tmp.path(), "work"));
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
     FileList list;
@@ -346,8 +333,8 @@ void TestRenameRun::directoryGoneBetweenPasses()
 // The selection is the passes' cursor, the progress follows each file, and each pass ends synced.
 void TestRenameRun::passesWalkTheSelection()
 {
-    QTemporaryDir tmp;
-    const QByteArray dir = canonical(tmp.path());
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         QVERIFY(touch(dir, name));
     fixture::TestFileSystem fs;
