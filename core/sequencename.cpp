@@ -1,71 +1,60 @@
 #include "sequencename.h"
 
-#include "namedecoding.h"
+#include <charconv>
 
 namespace zorvel {
 
 namespace {
 
 constexpr qsizetype extensionLimit = 255;
+constexpr qsizetype sequenceWidth = 4;
 
-// How many bytes the character at i takes, in the encoding the name is scanned in.
-using Stepper = qsizetype (*)(QByteArrayView path, qsizetype i);
-
-qsizetype byteStep(QByteArrayView, qsizetype)
+// A pass forms one name per file, so each is made in a single allocation.
+QByteArray sequenceName(QByteArrayView head, qint64 number, QByteArrayView oldPath)
 {
-    return 1;
-}
-
-qsizetype utf8Step(QByteArrayView path, qsizetype i)
-{
-    const auto c = static_cast<unsigned char>(path[i]);
-    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-}
-
-qsizetype shiftJisStep(QByteArrayView path, qsizetype i)
-{
-    return isShiftJisLeadByte(static_cast<unsigned char>(path[i])) ? 2 : 1;
-}
-
-Stepper stepperFor(QByteArrayView path)
-{
-    if (isValidUtf8(path))
-        return utf8Step;
-    if (isValidShiftJis(path))
-        return shiftJisStep;
-    return byteStep;
+    char digits[24];
+    const qsizetype length = std::to_chars(digits, digits + sizeof digits, number).ptr - digits;
+    const qsizetype zeros = std::max<qsizetype>(0, sequenceWidth - length);
+    const QByteArrayView tail = extensionOf(oldPath);
+    QByteArray name(head.size() + zeros + length + tail.size(), Qt::Uninitialized);
+    char *out = std::copy(head.begin(), head.end(), name.data());
+    out = std::fill_n(out, zeros, '0');
+    out = std::copy(digits, digits + length, out);
+    std::copy(tail.begin(), tail.end(), out);
+    return name;
 }
 
 } // namespace
 
 QByteArray sequenceText(qint64 n)
 {
-    return QByteArray::number(n).rightJustified(4, '0');
+    return sequenceName({}, n, {});
+}
+
+QByteArrayView extensionOf(QByteArrayView path)
+{
+    // Neither "." nor "/" can be a byte inside a multibyte character: every byte of a UTF-8 sequence is
+    // 0x80 or above and a Shift-JIS trail byte 0x40 or above. So the last dot with no "/" after it is the
+    // dot a scan by characters finds, whatever the name's encoding.
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot < 0 || path.indexOf('/', dot) >= 0)
+        return {};
+    return path.sliced(dot).first(std::min(path.size() - dot, extensionLimit));
 }
 
 QByteArray extension(QByteArrayView path)
 {
-    const Stepper step = stepperFor(path);
-    qsizetype dot = -1;
-    for (qsizetype i = 0; i < path.size(); i += step(path, i)) {
-        if (path[i] == '.')
-            dot = i;
-        else if (path[i] == '/')
-            dot = -1;
-    }
-    if (dot < 0)
-        return {};
-    return path.sliced(dot).first(std::min(path.size() - dot, extensionLimit)).toByteArray();
+    return extensionOf(path).toByteArray();
 }
 
 QByteArray temporaryName(qint64 position, QByteArrayView oldPath)
 {
-    return QByteArray(temporaryPrefix) + sequenceText(position) + extension(oldPath);
+    return sequenceName(temporaryPrefix, position, oldPath);
 }
 
 QByteArray finalName(QByteArrayView baseName, qint64 startNumber, qint64 position, QByteArrayView oldPath)
 {
-    return baseName.toByteArray() + sequenceText(startNumber + position) + extension(oldPath);
+    return sequenceName(baseName, startNumber + position, oldPath);
 }
 
 } // namespace zorvel

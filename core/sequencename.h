@@ -11,9 +11,11 @@ inline constexpr char temporaryPrefix[] = "ZORVEL_TMPFILE_";
 QByteArray sequenceText(qint64 n);
 
 // The part of the path from its last "." to its end, provided no "/" follows that dot; else empty.
-// Scans by characters (UTF-8, or Shift-JIS for names that are not UTF-8) so that no trail byte counts
-// as a dot or separator. At most 255 bytes are kept.
+// No trail byte of a UTF-8 or Shift-JIS character counts as a dot or separator. At most 255 bytes are
+// kept.
 QByteArray extension(QByteArrayView path);
+// The same, as a view into the path.
+QByteArrayView extensionOf(QByteArrayView path);
 
 QByteArray temporaryName(qint64 position, QByteArrayView oldPath);
 QByteArray finalName(QByteArrayView baseName, qint64 startNumber, qint64 position, QByteArrayView oldPath);
