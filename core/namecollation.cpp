@@ -1,14 +1,12 @@
 #include "namecollation.h"
 
 #include "namedecoding.h"
-#include "pageallocator.h"
 
 #include <QLocale>
 #include <algorithm>
-#include <climits>
-#include <cstring>
+#include <numeric>
+#include <optional>
 #include <thread>
-#include <unicode/ucol.h>
 
 namespace zorvel {
 
@@ -29,66 +27,14 @@ template<class Work> void inParallel(size_t parts, const Work &work)
     work(0);
 }
 
-QLocale collationLocale()
-{
-    const QLocale locale = QLocale::system();
-    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
-}
-
-// The ICU collator behind nameCollator(), opened and set as QCollator opens and sets it (normalization
-// on, secondary strength for case-insensitivity, numeric order, punctuation not ignored), so that its
-// sort keys are the ones QCollator::sortKey() makes. Used directly, the keys can be written end to end
-// into one buffer rather than two allocations each.
-class IcuCollator
-{
-public:
-    IcuCollator()
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const QByteArray name = collationLocale().bcp47Name().replace(u'-', u'_').toLatin1();
-        m_collator = ucol_open(name.constData(), &status);
-        if (U_FAILURE(status)) {
-            m_collator = nullptr;
-            return;
-        }
-        ucol_setAttribute(m_collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        ucol_setAttribute(m_collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
-        ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
-        ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    }
-    ~IcuCollator()
-    {
-        if (m_collator)
-            ucol_close(m_collator);
-    }
-    IcuCollator(const IcuCollator &) = delete;
-    IcuCollator &operator=(const IcuCollator &) = delete;
-
-    // The length of the text's key, its terminating zero included; written to out only when it fits.
-    // Without a collator every key is empty, and the names go by their bytes.
-    size_t sortKey(const QString &text, char *out, size_t room) const
-    {
-        if (!m_collator) {
-            if (room > 0)
-                *out = '\0';
-            return 1;
-        }
-        return size_t(ucol_getSortKey(m_collator, reinterpret_cast<const UChar *>(text.utf16()),
-                                      int32_t(text.size()), reinterpret_cast<uint8_t *>(out),
-                                      int32_t(std::min<size_t>(room, INT_MAX))));
-    }
-
-private:
-    UCollator *m_collator = nullptr;
-};
-
-using KeyBytes = std::vector<char, PageAllocator<char>>;
-
 } // namespace
 
 QCollator nameCollator()
 {
-    QCollator collator(collationLocale());
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     return collator;
@@ -106,33 +52,16 @@ void sortNames(std::vector<QByteArray> &names)
         std::clamp<size_t>(count / namesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
     const auto sliceBegin = [&](size_t part) { return count * part / parts; };
 
-    // Each thread writes the keys of its slice end to end into a buffer of its own.
-    std::vector<KeyBytes> keyBytes(parts);
-    std::vector<size_t, PageAllocator<size_t>> keyStart(count);
-    std::vector<const char *, PageAllocator<const char *>> keys(count);
+    std::vector<QCollator> collators;
+    for (size_t part = 0; part < parts; ++part)
+        collators.push_back(nameCollator());
+    std::vector<std::optional<QCollatorSortKey>> keys(count);
     inParallel(parts, [&](size_t part) {
-        const IcuCollator collator;
-        KeyBytes &bytes = keyBytes[part];
-        // Room enough for the keys of most names; the buffer doubles for the others.
-        size_t room = 0;
         for (size_t i = sliceBegin(part); i < sliceBegin(part + 1); ++i)
-            room += 16 + 2 * size_t(names[i].size());
-        bytes.resize(room);
-        size_t used = 0;
-        for (size_t i = sliceBegin(part); i < sliceBegin(part + 1); ++i) {
-            const QString shown = displayName(names[i]);
-            size_t length;
-            while ((length = collator.sortKey(shown, bytes.data() + used, bytes.size() - used)) >
-                   bytes.size() - used)
-                bytes.resize(bytes.size() * 2);
-            keyStart[i] = used;
-            used += length;
-        }
-        for (size_t i = sliceBegin(part); i < sliceBegin(part + 1); ++i)
-            keys[i] = bytes.data() + keyStart[i];
+            keys[i].emplace(collators[part].sortKey(displayName(names[i])));
     });
     const auto before = [&](quint32 a, quint32 b) {
-        const int c = std::strcmp(keys[a], keys[b]);
+        const int c = keys[a]->compare(*keys[b]);
         return c != 0 ? c < 0 : names[a] < names[b];
     };
 

@@ -4,7 +4,7 @@ zorvel_packages=(
     make g++ cmake
     clang libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-    libgtest-dev libbenchmark-dev libicu-dev
+    libgtest-dev libbenchmark-dev
     xvfb xdotool
     fonts-ipafont-gothic
     rename
