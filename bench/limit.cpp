@@ -1,5 +1,7 @@
 #include "limit.h"
 
+#include "clock.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,15 +46,22 @@ void renameAll(int dirFd, const std::vector<std::string> &names, const char *hea
 
 } // namespace
 
-void limitRun(const std::string &directory, const std::string &baseName)
+double limitRun(const std::string &directory, const std::string &baseName)
 {
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         throw std::runtime_error("limit: cannot open " + directory);
-    renameAll(dirFd, listSorted(dirFd), "ZORVEL_TMPFILE_");
-    renameAll(dirFd, listSorted(dirFd), baseName.c_str());
+    const std::vector<std::string> original = listSorted(dirFd);
+    double start = now();
+    renameAll(dirFd, original, "ZORVEL_TMPFILE_");
+    double renaming = now() - start;
+    const std::vector<std::string> temporary = listSorted(dirFd);
+    start = now();
+    renameAll(dirFd, temporary, baseName.c_str());
+    renaming += now() - start;
     listSorted(dirFd);
     ::close(dirFd);
+    return renaming;
 }
 
 } // namespace zorvel::bench

@@ -85,6 +85,17 @@ std::string ratioText(const Summary &ratio)
     return text;
 }
 
+// The median share the parts take of their wholes, repetition by repetition.
+std::string shareText(const std::vector<double> &parts, const std::vector<double> &wholes, const char *of)
+{
+    std::vector<double> shares;
+    for (size_t r = 0; r < parts.size() && r < wholes.size(); ++r)
+        shares.push_back(parts[r] / wholes[r]);
+    char text[64];
+    std::snprintf(text, sizeof text, "%5.1f %% %s", summarize(shares).median * 100, of);
+    return text;
+}
+
 void printRow(const std::string &fs, int count, const std::string &what, const Summary &seconds,
               const std::string &note)
 {
@@ -123,6 +134,7 @@ public:
             for (const int count : sizes) {
                 const std::vector<std::string> names = testFileNames(count);
                 m_syncSeconds.clear();
+                m_renameSeconds.clear();
                 const std::vector<Contender> all = contenders(names);
                 const Timings timings = compareAlternating(
                     all, names, fs.root + "/run", repetitionsFor(count, fs.label == "disk", m_options));
@@ -132,18 +144,16 @@ public:
                     printRow(fs.label, count, all[c].name, summarize(timings[c]),
                              c > 0 ? ratioText(ratios[c]) : "");
                 }
-                std::vector<double> syncShares;
-                for (size_t r = 0; r < m_syncSeconds.size(); ++r)
-                    syncShares.push_back(m_syncSeconds[r] / timings[1][r]);
-                char share[64];
-                std::snprintf(share, sizeof share, "%.1f %% of the core run",
-                              summarize(syncShares).median * 100);
-                printRow(fs.label, count, "fsync", summarize(m_syncSeconds), share);
+                printRow(fs.label, count, "renames", summarize(m_renameSeconds),
+                         shareText(m_renameSeconds, timings[0], "of the limit"));
+                printRow(fs.label, count, "fsync", summarize(m_syncSeconds),
+                         shareText(m_syncSeconds, timings[1], "of the core run"));
                 if (fs.label == "tmpfs")
                     tmpfsRatios.push_back({count, ratios[1].median, ratios[2].median, ratios[3].median});
             }
         }
-        std::printf("(fsync: the two directory syncs inside the core run, part of its time)\n\n");
+        std::printf("(renames: the limit's 2N renames alone; fsync: the two directory syncs inside the core "
+                    "run)\n\n");
 
         if (!m_options.renamesOnly) {
             listingAlone(m_options.smoke ? 100 : 100000);
@@ -167,7 +177,7 @@ private:
         const QString finished =
             QString::number(names.size()) + QStringLiteral("個のファイルを処理しました。");
         return {
-            {"limit", [](const std::string &d) { limitRun(d, baseName); },
+            {"limit", [this](const std::string &d) { m_renameSeconds.push_back(limitRun(d, baseName)); },
              expectFiles(afterTwoPasses(names, caseInsensitiveOrder, baseName))},
             {"core", [this](const std::string &d) { m_core.run(d); },
              [this, check = expectFiles(ours)](const std::string &d) {
@@ -235,21 +245,28 @@ private:
     void startup()
     {
         const int repetitions = m_options.smoke ? 1 : 11;
-        std::vector<double> main, bare, ratios;
+        const StartupWindow kinds[] = {StartupWindow::Main, StartupWindow::Bare, StartupWindow::Labelled};
+        std::vector<double> seconds[3], overBare, overLabelled;
         for (int i = 0; i < repetitions; ++i) {
-            // Alternating which goes first, as the rename runs do.
-            const bool mainFirst = i % 2 == 0;
-            const double first = startupSeconds(m_self, mainFirst, m_parking);
-            const double second = startupSeconds(m_self, !mainFirst, m_parking);
-            main.push_back(mainFirst ? first : second);
-            bare.push_back(mainFirst ? second : first);
-            ratios.push_back(main.back() / bare.back());
+            // Each kind first in turn, as the rename runs alternate.
+            double taken[3];
+            for (size_t turn = 0; turn < 3; ++turn) {
+                const size_t which = (size_t(i) + turn) % 3;
+                taken[which] = startupSeconds(m_self, kinds[which], m_parking);
+                seconds[which].push_back(taken[which]);
+            }
+            overBare.push_back(taken[0] / taken[1]);
+            overLabelled.push_back(taken[0] / taken[2]);
         }
-        const Summary m = summarize(main), b = summarize(bare), r = summarize(ratios);
         std::printf("Start-up to the first paint, ms (median, min, max)\n");
-        std::printf("  main window    %8.2f %8.2f %8.2f\n", m.median * 1e3, m.min * 1e3, m.max * 1e3);
-        std::printf("  bare window    %8.2f %8.2f %8.2f\n", b.median * 1e3, b.min * 1e3, b.max * 1e3);
-        std::printf("  main/bare      %8.3f [%.3f, %.3f]\n\n", r.median, r.min, r.max);
+        const char *labels[] = {"main window", "bare window", "bare window with a Japanese label"};
+        for (size_t k = 0; k < 3; ++k) {
+            const Summary s = summarize(seconds[k]);
+            std::printf("  %-34s %8.2f %8.2f %8.2f\n", labels[k], s.median * 1e3, s.min * 1e3, s.max * 1e3);
+        }
+        const Summary b = summarize(overBare), l = summarize(overLabelled);
+        std::printf("  main/bare                          %8.3f [%.3f, %.3f]\n", b.median, b.min, b.max);
+        std::printf("  main/labelled                      %8.3f [%.3f, %.3f]\n\n", l.median, l.min, l.max);
     }
 
     Options m_options;
@@ -259,6 +276,7 @@ private:
     CoreRun m_core;
     GuiRun m_gui;
     std::vector<double> m_syncSeconds;
+    std::vector<double> m_renameSeconds;
 };
 
 Options parse(int argc, char **argv)
@@ -312,7 +330,7 @@ int main(int argc, char **argv)
     // Each line as it is made: a full run takes minutes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0)
-        return startupChild(argc, argv, std::strcmp(argv[2], "main") == 0, argv[3]);
+        return startupChild(argc, argv, startupWindowNamed(argv[2]), argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "--memory-child") == 0)
         return memoryChild(argc, argv, std::strcmp(argv[2], "window") == 0, argv[3], argv[4]);
 

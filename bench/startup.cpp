@@ -2,10 +2,12 @@
 
 #include "Zorvel100.h"
 #include "childprocess.h"
+#include "classicfont.h"
 #include "clock.h"
 #include "programwindows.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -42,20 +44,50 @@ private:
 
 } // namespace
 
-int startupChild(int argc, char **argv, bool mainWindow, const std::string &directory)
+const char *startupWindowName(StartupWindow window)
+{
+    switch (window) {
+    case StartupWindow::Main:
+        return "main";
+    case StartupWindow::Labelled:
+        return "labelled";
+    case StartupWindow::Bare:
+        break;
+    }
+    return "bare";
+}
+
+StartupWindow startupWindowNamed(const std::string &name)
+{
+    for (const StartupWindow window : {StartupWindow::Main, StartupWindow::Labelled}) {
+        if (name == startupWindowName(window))
+            return window;
+    }
+    return StartupWindow::Bare;
+}
+
+int startupChild(int argc, char **argv, StartupWindow kind, const std::string &directory)
 {
     if (::chdir(directory.c_str()) != 0)
         return 1;
     QApplication app(argc, argv);
     std::unique_ptr<ProgramWindows> windows;
-    std::unique_ptr<QWidget> bare;
+    std::unique_ptr<QWidget> other;
     QWidget *window = nullptr;
-    if (mainWindow) {
+    switch (kind) {
+    case StartupWindow::Main:
         windows = std::make_unique<ProgramWindows>();
         window = &windows->form();
-    } else {
-        bare = std::make_unique<QWidget>();
-        window = bare.get();
+        break;
+    case StartupWindow::Labelled:
+        other = std::make_unique<QLabel>(QStringLiteral("ファイル名の変更"));
+        other->setFont(classicFont());
+        window = other.get();
+        break;
+    case StartupWindow::Bare:
+        other = std::make_unique<QWidget>();
+        window = other.get();
+        break;
     }
     FirstPaint watcher;
     window->installEventFilter(&watcher);
@@ -63,11 +95,10 @@ int startupChild(int argc, char **argv, bool mainWindow, const std::string &dire
     return app.exec();
 }
 
-double startupSeconds(const std::string &self, bool mainWindow, const std::string &directory)
+double startupSeconds(const std::string &self, StartupWindow kind, const std::string &directory)
 {
     const double start = now();
-    const std::string painted =
-        programOutput({self, "--startup-child", mainWindow ? "main" : "bare", directory});
+    const std::string painted = programOutput({self, "--startup-child", startupWindowName(kind), directory});
     if (painted.empty())
         throw std::runtime_error("the start-up child printed nothing");
     return std::stod(painted) - start;
