@@ -226,8 +226,9 @@ void TOKBottomDlg::showProgress(int pass, int done, int total)
         pass == 1 ? u"一時ファイル名に変更中　%1／%2"_s : u"新しいファイル名に変更中　%1／%2"_s;
     setMessage(Label3, text.arg(done).arg(total));
     Label3->show();
-    repaint();
-    // Lets the window system map, expose and flush the windows; user input waits until the run is over.
+    // Paints what has changed since the last time (the progress line, the list's selection) rather than
+    // the whole dialog, and lets the window system map, expose and flush the windows; user input waits
+    // until the run is over.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_sinceRepaint.start();
 }
