@@ -21,10 +21,19 @@ struct Contender
 // seconds[contender][repetition]
 using Timings = std::vector<std::vector<double>>;
 
+struct Comparison
+{
+    Timings wall;
+    // Processor time of this process and of the children it waited for, all threads: what the program
+    // itself costs, and what the kernel costs on its behalf, whatever else the machine is doing.
+    Timings user;
+    Timings system;
+};
+
 // Each repetition runs every contender once, on the directory made afresh for it, in an order that
 // turns by one place from repetition to repetition; a run counts only once it is verified.
-Timings compareAlternating(const std::vector<Contender> &contenders, const std::vector<std::string> &names,
-                           const std::string &directory, int repetitions);
+Comparison compareAlternating(const std::vector<Contender> &contenders, const std::vector<std::string> &names,
+                              const std::string &directory, int repetitions);
 
 // The contender's time over the first contender's, repetition by repetition.
 std::vector<double> pairRatios(const Timings &timings, size_t contender);

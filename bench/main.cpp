@@ -74,8 +74,8 @@ int repetitionsFor(int count, bool onDisk, const Options &options)
     if (count <= 1000)
         return 11;
     if (count <= 10000)
-        return onDisk ? 5 : 7;
-    return onDisk ? 3 : 5;
+        return onDisk ? 5 : 9;
+    return onDisk ? 3 : 9;
 }
 
 std::string ratioText(const Summary &ratio)
@@ -97,10 +97,11 @@ std::string shareText(const std::vector<double> &parts, const std::vector<double
 }
 
 void printRow(const std::string &fs, int count, const std::string &what, const Summary &seconds,
-              const std::string &note)
+              const std::string &note, const Summary &user = {}, const Summary &system = {})
 {
-    std::printf("%-6s %7d  %-6s %10.2f %10.2f %10.2f   %s\n", fs.c_str(), count, what.c_str(),
-                seconds.median * 1e3, seconds.min * 1e3, seconds.max * 1e3, note.c_str());
+    std::printf("%-6s %7d  %-7s %9.2f %9.2f %9.2f  %8.2f %8.2f   %s\n", fs.c_str(), count, what.c_str(),
+                seconds.median * 1e3, seconds.min * 1e3, seconds.max * 1e3, user.median * 1e3,
+                system.median * 1e3, note.c_str());
 }
 
 class Bench
@@ -123,10 +124,11 @@ public:
                                m_fileSystems[0].root + "/run", 1);
         }
         std::printf(
-            "Rename runs, times in ms (median, min, max of the repetitions); ratio to the limit of the "
-            "same repetition (median [min, max])\n");
-        std::printf("%-6s %7s  %-6s %10s %10s %10s   %s\n", "fs", "N", "run", "median", "min", "max",
-                    "/limit");
+            "Rename runs, ms: wall time (median, min, max of the repetitions), processor time (median, user "
+            "and system, all threads and children); wall time over the limit's in the same repetition "
+            "(median [min, max])\n");
+        std::printf("%-6s %7s  %-7s %9s %9s %9s  %8s %8s   %s\n", "fs", "N", "run", "median", "min", "max",
+                    "user", "sys", "/limit");
         std::vector<RatioLine> tmpfsRatios;
         for (const FileSystemUnderTest &fs : m_fileSystems) {
             if (m_options.tmpfsOnly && fs.label != "tmpfs")
@@ -136,18 +138,19 @@ public:
                 m_syncSeconds.clear();
                 m_renameSeconds.clear();
                 const std::vector<Contender> all = contenders(names);
-                const Timings timings = compareAlternating(
+                const Comparison timings = compareAlternating(
                     all, names, fs.root + "/run", repetitionsFor(count, fs.label == "disk", m_options));
                 Summary ratios[4];
                 for (size_t c = 0; c < all.size(); ++c) {
-                    ratios[c] = summarize(pairRatios(timings, c));
-                    printRow(fs.label, count, all[c].name, summarize(timings[c]),
-                             c > 0 ? ratioText(ratios[c]) : "");
+                    ratios[c] = summarize(pairRatios(timings.wall, c));
+                    printRow(fs.label, count, all[c].name, summarize(timings.wall[c]),
+                             c > 0 ? ratioText(ratios[c]) : "", summarize(timings.user[c]),
+                             summarize(timings.system[c]));
                 }
                 printRow(fs.label, count, "renames", summarize(m_renameSeconds),
-                         shareText(m_renameSeconds, timings[0], "of the limit"));
+                         shareText(m_renameSeconds, timings.wall[0], "of the limit"));
                 printRow(fs.label, count, "fsync", summarize(m_syncSeconds),
-                         shareText(m_syncSeconds, timings[1], "of the core run"));
+                         shareText(m_syncSeconds, timings.wall[1], "of the core run"));
                 if (fs.label == "tmpfs")
                     tmpfsRatios.push_back({count, ratios[1].median, ratios[2].median, ratios[3].median});
             }
