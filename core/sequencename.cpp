@@ -35,11 +35,15 @@ QByteArrayView extensionOf(QByteArrayView path)
 {
     // Neither "." nor "/" can be a byte inside a multibyte character: every byte of a UTF-8 sequence is
     // 0x80 or above and a Shift-JIS trail byte 0x40 or above. So the last dot with no "/" after it is the
-    // dot a scan by characters finds, whatever the name's encoding.
-    const qsizetype dot = path.lastIndexOf('.');
-    if (dot < 0 || path.indexOf('/', dot) >= 0)
-        return {};
-    return path.sliced(dot).first(std::min(path.size() - dot, extensionLimit));
+    // dot a scan by characters finds, whatever the name's encoding; scanning back from the end finds it
+    // after the few bytes of the extension.
+    for (qsizetype i = path.size(); i-- > 0;) {
+        if (path[i] == '/')
+            return {};
+        if (path[i] == '.')
+            return path.sliced(i).first(std::min(path.size() - i, extensionLimit));
+    }
+    return {};
 }
 
 QByteArray extension(QByteArrayView path)
