@@ -38,7 +38,7 @@ void CoreRun::run(const std::string &directory)
     // The dialog's progress callback without the painting: a look at its repaint timer per file.
     QElapsedTimer sinceShown;
     renameAll(m_list, QByteArrayLiteral("FaileName_"), 0, [&](int, int, int) {
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= 50)
+        if (!sinceShown.isValid() || sinceShown.elapsed() >= 100)
             sinceShown.start();
     });
 }
