@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <malloc.h>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -40,16 +41,14 @@ QCollator nameCollator()
     return collator;
 }
 
+namespace {
+
 // Directories run to 100,000 names, so this sorts by sort keys rather than a collation per comparison,
 // and with several threads: each makes the keys of one slice of the names with a collator of its own,
 // then the names are dealt into ranges of the order, cut at sampled names, and each range is sorted.
-void sortNames(std::vector<QByteArray> &names)
+void sortInParts(std::vector<QByteArray> &names, size_t parts)
 {
     const size_t count = names.size();
-    if (count < 2)
-        return;
-    const size_t parts =
-        std::clamp<size_t>(count / namesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
     const auto sliceBegin = [&](size_t part) { return count * part / parts; };
 
     std::vector<QCollator> collators;
@@ -103,6 +102,24 @@ void sortNames(std::vector<QByteArray> &names)
     for (const quint32 i : order)
         sorted.push_back(std::move(names[i]));
     names = std::move(sorted);
+}
+
+} // namespace
+
+void sortNames(std::vector<QByteArray> &names)
+{
+    const size_t count = names.size();
+    if (count < 2)
+        return;
+    const size_t parts =
+        std::clamp<size_t>(count / namesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    sortInParts(names, parts);
+#ifdef __GLIBC__
+    // The keys made on other threads lived in heaps of those threads, which keep their pages once the keys
+    // are freed: half again the memory the names themselves hold, for as long as the program runs.
+    if (parts > 1)
+        malloc_trim(0);
+#endif
 }
 
 } // namespace zorvel
