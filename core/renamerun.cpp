@@ -67,7 +67,7 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
     const long nameMax =
         list.directoryDescriptor() >= 0 ? list.fileSystem().nameMax(list.directoryDescriptor()) : 255;
     for (int position = 0; position < list.count(); ++position) {
-        const qsizetype length = baseName.size() + sequenceText(qint64(startNumber) + position).size() +
+        const qsizetype length = baseName.size() + sequenceLength(qint64(startNumber) + position) +
                                  extensionOf(list.name(position)).size();
         if (length > nameMax)
             throw BaseNameError(QStringLiteral("変更後のファイル名が%1バイトを超えます").arg(nameMax));

@@ -31,6 +31,13 @@ QByteArray sequenceText(qint64 n)
     return sequenceName({}, n, {});
 }
 
+qsizetype sequenceLength(qint64 n)
+{
+    char digits[24];
+    const qsizetype length = std::to_chars(digits, digits + sizeof digits, n).ptr - digits;
+    return std::max(length, sequenceWidth);
+}
+
 QByteArrayView extensionOf(QByteArrayView path)
 {
     // Neither "." nor "/" can be a byte inside a multibyte character: every byte of a UTF-8 sequence is

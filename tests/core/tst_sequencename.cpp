@@ -39,6 +39,7 @@ void TestSequenceName::sequenceTextPadsToFourDigits()
     QFETCH(qint64, n);
     QFETCH(QByteArray, text);
     QCOMPARE(sequenceText(n), text);
+    QCOMPARE(sequenceLength(n), text.size());
 }
 
 void TestSequenceName::extensionFollowsLastDotOfName_data()
