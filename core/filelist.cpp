@@ -14,15 +14,26 @@ namespace zorvel {
 
 namespace {
 
-// A regular file, or a symbolic link to one; d_type saves the stat where it tells.
-bool isPlainFile(FileSystem &fs, int dirFd, QByteArrayView name, unsigned char type)
+enum class EntryKind
+{
+    PlainFile,
+    Directory,
+    Other
+};
+
+// A symbolic link counts as what it points to; d_type saves the stat where it tells.
+EntryKind entryKind(FileSystem &fs, int dirFd, QByteArrayView name, unsigned char type)
 {
     if (type == DT_REG)
-        return true;
-    if (type != DT_LNK && type != DT_UNKNOWN)
-        return false;
+        return EntryKind::PlainFile;
+    if (type == DT_DIR)
+        return EntryKind::Directory;
     struct stat st;
-    return fs.statAt(dirFd, name.toByteArray(), 0, st) == 0 && S_ISREG(st.st_mode);
+    if ((type != DT_LNK && type != DT_UNKNOWN) || fs.statAt(dirFd, name.toByteArray(), 0, st) != 0)
+        return EntryKind::Other;
+    return S_ISREG(st.st_mode)   ? EntryKind::PlainFile
+           : S_ISDIR(st.st_mode) ? EntryKind::Directory
+                                 : EntryKind::Other;
 }
 
 // Whether the two descriptors (AT_FDCWD included) stand for one directory.
@@ -64,33 +75,42 @@ void FileList::enter(const QByteArray &path)
         throw IoError(ioErrorCodeFromErrno(err));
 }
 
-std::vector<QByteArray> FileList::listCurrentDirectory(int &fd)
+FileList::Listing FileList::listCurrentDirectory()
 {
-    int dirFd = -1;
-    if (const int err = m_fileSystem.openDirectory(QByteArrayLiteral("."), dirFd))
+    Listing listing;
+    if (const int err = m_fileSystem.openDirectory(QByteArrayLiteral("."), listing.fd))
         throw IoError(ioErrorCodeFromErrno(err));
-    std::vector<QByteArray> names;
     // An error part-way through only ends the listing.
-    m_fileSystem.readDirectory(dirFd, [&](QByteArrayView name, unsigned char type) {
-        if (!name.startsWith('.') && isPlainFile(m_fileSystem, dirFd, name, type))
-            names.emplace_back(name.data(), name.size());
+    m_fileSystem.readDirectory(listing.fd, [&](QByteArrayView name, unsigned char type) {
+        if (name.startsWith('.'))
+            return;
+        switch (entryKind(m_fileSystem, listing.fd, name, type)) {
+        case EntryKind::PlainFile:
+            listing.names.emplace_back(name.data(), name.size());
+            break;
+        case EntryKind::Directory:
+            listing.subdirectories.emplace_back(name.data(), name.size());
+            break;
+        case EntryKind::Other:
+            break;
+        }
     });
-    sortNames(names);
-    fd = dirFd;
-    return names;
+    sortNames(listing.names);
+    return listing;
 }
 
-void FileList::replace(QByteArray directory, std::vector<QByteArray> names, int fd)
+void FileList::replace(QByteArray directory, Listing listing)
 {
     const bool directoryChanges = directory != m_directory;
     const bool selectionChanges = m_selection != -1;
     beginResetModel();
-    m_names = std::move(names);
+    m_names = std::move(listing.names);
+    m_subdirectories = std::move(listing.subdirectories);
     m_selection = -1;
     m_directory = std::move(directory);
     if (m_directoryFd >= 0)
         m_fileSystem.close(m_directoryFd);
-    m_directoryFd = fd;
+    m_directoryFd = listing.fd;
     endResetModel();
     if (selectionChanges)
         Q_EMIT selectionIndexChanged(-1);
@@ -105,9 +125,7 @@ void FileList::reread()
     // place) is not the listed directory: a run must not go on to rename files nobody was shown.
     if (m_directoryFd >= 0 && !isSameDirectory(m_fileSystem, m_directoryFd, AT_FDCWD))
         throw IoError(ioErrorCodeFromErrno(ENOENT));
-    int fd = -1;
-    std::vector<QByteArray> names = listCurrentDirectory(fd);
-    replace(m_directory, std::move(names), fd);
+    replace(m_directory, listCurrentDirectory());
 }
 
 void FileList::setDirectory(const QByteArray &path)
@@ -123,9 +141,8 @@ void FileList::setDirectory(const QByteArray &path)
         QByteArray directory;
         if (const int err = m_fileSystem.currentDirectory(directory))
             throw IoError(ioErrorCodeFromErrno(err));
-        int fd = -1;
-        std::vector<QByteArray> names = listCurrentDirectory(fd);
-        replace(std::move(directory), std::move(names), fd);
+        Listing listing = listCurrentDirectory();
+        replace(std::move(directory), std::move(listing));
     } catch (const IoError &) {
         // The list stays on the old directory; so should the current directory.
         if (!m_directory.isEmpty())

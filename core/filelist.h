@@ -44,6 +44,10 @@ public:
     int selectionIndex() const { return m_selection; }
     void setSelectionIndex(int index);
 
+    // The listed directory's subdirectories, links to directories included, hidden ones left out, in the
+    // order the directory gave them: found by the same reading, so a directory list need not read again.
+    const std::vector<QByteArray> &subdirectories() const { return m_subdirectories; }
+
     // The directory joined with the selected name; empty when nothing is selected.
     QByteArray selectedPath() const;
 
@@ -55,15 +59,23 @@ Q_SIGNALS:
     void directoryChanged(const QByteArray &directory);
 
 private:
+    struct Listing
+    {
+        std::vector<QByteArray> names; // sorted
+        std::vector<QByteArray> subdirectories;
+        int fd = -1; // the directory, open
+    };
+
     void enter(const QByteArray &path);
-    // Lists the current directory: its plain files, sorted; fd receives it, open.
-    std::vector<QByteArray> listCurrentDirectory(int &fd);
-    void replace(QByteArray directory, std::vector<QByteArray> names, int fd);
+    // Lists the current directory.
+    Listing listCurrentDirectory();
+    void replace(QByteArray directory, Listing listing);
 
     FileSystem &m_fileSystem;
     QByteArray m_directory;
     int m_directoryFd = -1;
     std::vector<QByteArray> m_names;
+    std::vector<QByteArray> m_subdirectories;
     int m_selection = -1;
 };
 

@@ -48,7 +48,7 @@ QByteArray joined(const QByteArray &directory, QByteArrayView name)
 
 // The directory's subdirectories, symbolic links to directories included, without the hidden ones.
 // A directory that cannot be read simply has none to show.
-std::vector<QByteArray> subdirectories(const QByteArray &directory)
+std::vector<QByteArray> readSubdirectories(const QByteArray &directory)
 {
     FileSystem &fs = FileSystem::system();
     std::vector<QByteArray> names;
@@ -130,6 +130,17 @@ void DirectoryListBox::openLine(QListWidgetItem *line)
     });
 }
 
+std::vector<QByteArray> DirectoryListBox::subdirectories() const
+{
+    // The file list has just read the directory; a directory of 100,000 files is not read twice.
+    if (m_fileList && m_fileList->fileList().directory() == m_directory) {
+        std::vector<QByteArray> names = m_fileList->fileList().subdirectories();
+        sortNames(names);
+        return names;
+    }
+    return readSubdirectories(m_directory);
+}
+
 void DirectoryListBox::showLines()
 {
     clear();
@@ -154,7 +165,7 @@ void DirectoryListBox::showLines()
         }
     }
     const int current = count() - 1;
-    for (const QByteArray &name : subdirectories(m_directory))
+    for (const QByteArray &name : subdirectories())
         addLine(closedIcon, displayName(name), joined(m_directory, name), depth);
     setCurrentRow(current);
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QListWidget>
+#include <vector>
 
 namespace zorvel {
 
@@ -37,6 +38,7 @@ protected:
 
 private:
     void openLine(QListWidgetItem *line);
+    std::vector<QByteArray> subdirectories() const;
     void showLines();
 
     QByteArray m_directory;

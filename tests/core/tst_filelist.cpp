@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using namespace zorvel;
 using fixture::bytes;
@@ -91,6 +92,7 @@ void TestFileList::listsPlainFilesOnly()
     QVERIFY(touch(dir, "README"));
     QVERIFY(touch(dir, ".hidden"));
     QVERIFY(makeDirectory(dir, "sub"));
+    QVERIFY(makeDirectory(dir, ".hiddendir"));
     QVERIFY(::symlink("a.txt", (dir + "/link.txt").constData()) == 0);
     QVERIFY(::symlink("a.txt", (dir + "/.hiddenlink").constData()) == 0);
     QVERIFY(::symlink("sub", (dir + "/dirlink").constData()) == 0);
@@ -103,6 +105,9 @@ void TestFileList::listsPlainFilesOnly()
     list.setDirectory(dir);
     QCOMPARE(list.directory(), dir);
     QCOMPARE(listed(list), (QByteArrayList{"a.txt", "link.txt", "README"}));
+    QByteArrayList subdirectories(list.subdirectories().begin(), list.subdirectories().end());
+    std::sort(subdirectories.begin(), subdirectories.end());
+    QCOMPARE(subdirectories, (QByteArrayList{"dirlink", "sub"}));
 }
 
 void TestFileList::namesStayBytesAndShowDecoded()

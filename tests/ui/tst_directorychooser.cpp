@@ -95,6 +95,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void showsLevelsThenSubdirectories_data();
     void showsLevelsThenSubdirectories();
     void opensALine_data();
     void opensALine();
@@ -144,9 +145,22 @@ void TestDirectoryChooser::cleanup()
     m_dir.reset();
 }
 
+void TestDirectoryChooser::showsLevelsThenSubdirectories_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("alone") << false;
+    // Then the subdirectories come from the file list's reading of the directory.
+    QTest::newRow("linked to a file list") << true;
+}
+
 void TestDirectoryChooser::showsLevelsThenSubdirectories()
 {
-    DirectoryListBox list;
+    QFETCH(bool, linked);
+    Chooser chooser;
+    DirectoryListBox alone;
+    DirectoryListBox &list = linked ? chooser.directories : alone;
+    if (linked)
+        list.setDirectory(m_root);
     QCOMPARE(list.directory(), m_root);
 
     // The current directory is the selected line; the levels above it lead down to it from a mount point.
