@@ -115,8 +115,8 @@ void sortNames(std::vector<QByteArray> &names)
         std::clamp<size_t>(count / namesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
     sortInParts(names, parts);
 #ifdef __GLIBC__
-    // The keys made on other threads lived in heaps of those threads, which keep their pages once the keys
-    // are freed: half again the memory the names themselves hold, for as long as the program runs.
+    // The keys and the working copies, some 100 bytes a name, are freed by now, but malloc keeps the pages
+    // for later; a directory of 100,000 files would hold megabytes it never uses again.
     if (parts > 1)
         malloc_trim(0);
 #endif
