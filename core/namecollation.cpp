@@ -102,6 +102,16 @@ void sortInParts(std::vector<QByteArray> &names, size_t parts)
     for (const quint32 i : order)
         sorted.push_back(std::move(names[i]));
     names = std::move(sorted);
+
+#ifdef __GLIBC__
+    // The keys, some 110 bytes a name, were made in the heaps of the threads that made them, and malloc
+    // keeps freed memory for later: 100,000 names would leave 11 MB behind for as long as the program
+    // runs. malloc_trim gives back the free pages inside a heap, but not the free end of a thread's heap;
+    // so the keys go while the dealt lists, made after them on the same threads, still stand behind them.
+    keys = {};
+    if (parts > 1)
+        malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -114,12 +124,6 @@ void sortNames(std::vector<QByteArray> &names)
     const size_t parts =
         std::clamp<size_t>(count / namesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
     sortInParts(names, parts);
-#ifdef __GLIBC__
-    // The keys and the working copies, some 100 bytes a name, are freed by now, but malloc keeps the pages
-    // for later; a directory of 100,000 files would hold megabytes it never uses again.
-    if (parts > 1)
-        malloc_trim(0);
-#endif
 }
 
 } // namespace zorvel
