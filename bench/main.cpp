@@ -230,8 +230,12 @@ private:
             if (shuffled.front().toStdString() != testFileNames(1).front())
                 throw std::runtime_error("the sort put " + shuffled.front().toStdString() + " first");
         }
-        const double perEntryCore = residentBytesPerEntry(m_self, false, directory, m_parking);
-        const double perEntryWindow = residentBytesPerEntry(m_self, true, directory, m_parking);
+        // A tenth of the names tells the cost of each further entry from what is paid once.
+        const std::string small = m_fileSystems[0].root + "/list-small";
+        createTestDirectory(small, testFileNames(std::max(1, count / 10)));
+        const ResidentMemory core = residentMemory(m_self, false, directory, small, m_parking);
+        const ResidentMemory window = residentMemory(m_self, true, directory, small, m_parking);
+        removeTestDirectory(small);
         removeTestDirectory(directory);
 
         std::printf("Listing %d names on tmpfs, ms (median, min, max)\n", count);
@@ -241,8 +245,14 @@ private:
         std::printf("  natural sort alone (sortNames)     %8.2f %8.2f %8.2f\n", s.median * 1e3, s.min * 1e3,
                     s.max * 1e3);
         std::printf(
-            "Resident memory per listed entry: %.1f bytes (core file list), %.1f bytes (main window)\n\n",
-            perEntryCore, perEntryWindow);
+            "Resident memory, bytes: per listed entry all told, per further entry (between %d and %d), "
+            "paid once\n",
+            std::max(1, count / 10), count);
+        for (const auto &[label, memory] :
+             {std::pair{"core file list", core}, std::pair{"main window", window}})
+            std::printf("  %-34s %8.1f %8.1f %10.0f\n", label, memory.perEntry, memory.marginalPerEntry,
+                        memory.fixedBytes);
+        std::printf("\n");
     }
 
     void startup()

@@ -27,7 +27,24 @@ long residentBytes()
 
 void print(long before, long after, int count)
 {
-    std::printf("%.1f\n", count > 0 ? double(after - before) / count : 0.0);
+    std::printf("%ld %d\n", after - before, count);
+}
+
+struct Growth
+{
+    double bytes;
+    int count;
+};
+
+Growth residentGrowth(const std::string &self, bool window, const std::string &directory,
+                      const std::string &parking)
+{
+    const std::string printed =
+        programOutput({self, "--memory-child", window ? "window" : "core", directory, parking});
+    Growth growth{};
+    if (std::sscanf(printed.c_str(), "%lf %d", &growth.bytes, &growth.count) != 2 || growth.count <= 0)
+        throw std::runtime_error("the memory child printed " + printed);
+    return growth;
 }
 
 } // namespace
@@ -58,14 +75,15 @@ int memoryChild(int argc, char **argv, bool window, const std::string &directory
     return 0;
 }
 
-double residentBytesPerEntry(const std::string &self, bool window, const std::string &directory,
-                             const std::string &parking)
+ResidentMemory residentMemory(const std::string &self, bool window, const std::string &large,
+                              const std::string &small, const std::string &parking)
 {
-    const std::string printed =
-        programOutput({self, "--memory-child", window ? "window" : "core", directory, parking});
-    if (printed.empty())
-        throw std::runtime_error("the memory child printed nothing");
-    return std::stod(printed);
+    const Growth all = residentGrowth(self, window, large, parking);
+    const Growth few = residentGrowth(self, window, small, parking);
+    if (all.count <= few.count)
+        throw std::runtime_error("the large directory lists no more entries than the small one");
+    const double marginal = (all.bytes - few.bytes) / (all.count - few.count);
+    return {all.bytes / all.count, marginal, all.bytes - marginal * all.count};
 }
 
 } // namespace zorvel::bench
