@@ -35,10 +35,10 @@ void CoreRun::run(const std::string &directory)
 {
     m_fileSystem.m_syncSeconds = 0;
     m_list.setDirectory(QByteArray::fromStdString(directory));
-    // The dialog's progress callback without the painting: a look at its repaint timer per file.
+    // The dialog's progress callback without the painting: a look at its repaint timer every 32 files.
     QElapsedTimer sinceShown;
-    renameAll(m_list, QByteArrayLiteral("FaileName_"), 0, [&](int, int, int) {
-        if (!sinceShown.isValid() || sinceShown.elapsed() >= 100)
+    renameAll(m_list, QByteArrayLiteral("FaileName_"), 0, [&](int, int done, int) {
+        if (!sinceShown.isValid() || (done % 32 == 0 && sinceShown.elapsed() >= 100))
             sinceShown.start();
     });
 }

@@ -26,6 +26,8 @@ constexpr QSize clientSizeWithFailures(308, 256);
 // Often enough to look alive, seldom enough to cost next to nothing beside the renames: every 50 ms the
 // painting of the list and the progress line took 5 to 8 % of a run over 100,000 files.
 constexpr int repaintInterval = 100;
+// The clock is looked at every few files only: read for each of 100,000 files it took a percent of the run.
+constexpr int filesPerClockReading = 32;
 
 // What was queued during a run is all there at its end; no one reacts to a finished view this fast.
 constexpr int staleInputDrainTime = 50;
@@ -221,7 +223,8 @@ void TOKBottomDlg::showFinishedView(const RunFailures &failures)
 
 void TOKBottomDlg::showProgress(int pass, int done, int total)
 {
-    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < repaintInterval)
+    if (m_sinceRepaint.isValid() &&
+        (done % filesPerClockReading != 0 || m_sinceRepaint.elapsed() < repaintInterval))
         return;
     const QString text =
         pass == 1 ? u"一時ファイル名に変更中　%1／%2"_s : u"新しいファイル名に変更中　%1／%2"_s;
