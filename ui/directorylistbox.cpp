@@ -46,8 +46,8 @@ QByteArray joined(const QByteArray &directory, QByteArrayView name)
     return (directory.endsWith('/') ? directory : directory + '/') + name.toByteArray();
 }
 
-// The directory's subdirectories, symbolic links to directories included, without the hidden ones.
-// A directory that cannot be read simply has none to show.
+// The directory's subdirectories, symbolic links to directories included, without the hidden ones, in
+// the order the directory gives them. A directory that cannot be read simply has none to show.
 std::vector<QByteArray> readSubdirectories(const QByteArray &directory)
 {
     FileSystem &fs = FileSystem::system();
@@ -64,7 +64,6 @@ std::vector<QByteArray> readSubdirectories(const QByteArray &directory)
             names.push_back(name.toByteArray());
     });
     fs.close(fd);
-    sortNames(names);
     return names;
 }
 
@@ -79,7 +78,7 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     // Created with its window, where there is no one to report to: without a readable current directory
     // the list starts empty and the drive box can still enter a volume.
     if (FileSystem::system().currentDirectory(m_directory) == 0)
-        showLines();
+        showLines(readSubdirectories(m_directory));
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
 }
 
@@ -96,18 +95,22 @@ void DirectoryListBox::setDirectory(const QByteArray &path)
     if (const int err = fs.changeDirectory(path))
         throw IoError(ioErrorCodeFromErrno(err));
     QByteArray directory;
+    bool fileListRead = false;
     try {
         if (const int err = fs.currentDirectory(directory))
             throw IoError(ioErrorCodeFromErrno(err));
-        if (m_fileList)
+        if (m_fileList) {
+            // It reads the directory unless it shows it already.
+            fileListRead = m_fileList->fileList().directory() != directory;
             m_fileList->fileList().setDirectory(directory);
+        }
     } catch (const IoError &) {
         // The lines and the file list stay on the old directory; so should the current directory.
         fs.changeDirectory(m_directory);
         throw;
     }
     m_directory = directory;
-    showLines();
+    showLines(fileListRead ? m_fileList->fileList().subdirectories() : readSubdirectories(m_directory));
     Q_EMIT directoryChanged(m_directory);
 }
 
@@ -130,18 +133,7 @@ void DirectoryListBox::openLine(QListWidgetItem *line)
     });
 }
 
-std::vector<QByteArray> DirectoryListBox::subdirectories() const
-{
-    // The file list has just read the directory; a directory of 100,000 files is not read twice.
-    if (m_fileList && m_fileList->fileList().directory() == m_directory) {
-        std::vector<QByteArray> names = m_fileList->fileList().subdirectories();
-        sortNames(names);
-        return names;
-    }
-    return readSubdirectories(m_directory);
-}
-
-void DirectoryListBox::showLines()
+void DirectoryListBox::showLines(std::vector<QByteArray> subdirectories)
 {
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -165,7 +157,8 @@ void DirectoryListBox::showLines()
         }
     }
     const int current = count() - 1;
-    for (const QByteArray &name : subdirectories())
+    sortNames(subdirectories);
+    for (const QByteArray &name : subdirectories)
         addLine(closedIcon, displayName(name), joined(m_directory, name), depth);
     setCurrentRow(current);
 }

@@ -38,8 +38,8 @@ protected:
 
 private:
     void openLine(QListWidgetItem *line);
-    std::vector<QByteArray> subdirectories() const;
-    void showLines();
+    // The levels of the current directory, then the subdirectories given.
+    void showLines(std::vector<QByteArray> subdirectories);
 
     QByteArray m_directory;
     FileListBox *m_fileList = nullptr;

@@ -159,8 +159,10 @@ void TestDirectoryChooser::showsLevelsThenSubdirectories()
     Chooser chooser;
     DirectoryListBox alone;
     DirectoryListBox &list = linked ? chooser.directories : alone;
-    if (linked)
+    if (linked) {
+        list.setDirectory(path("a"));
         list.setDirectory(m_root);
+    }
     QCOMPARE(list.directory(), m_root);
 
     // The current directory is the selected line; the levels above it lead down to it from a mount point.
@@ -184,6 +186,11 @@ void TestDirectoryChooser::showsLevelsThenSubdirectories()
              (QByteArrayList{path("a"), path("B"), path("link"), path(shiftJisName)}));
 
     QCOMPARE(list.sizeHintForRow(0), 16);
+
+    // Choosing the directory again shows what has appeared in it since.
+    makeDir(path("C"));
+    list.setDirectory(m_root);
+    QVERIFY(linePaths(list).contains(path("C")));
 }
 
 void TestDirectoryChooser::opensALine_data()
