@@ -41,14 +41,16 @@ QCollator nameCollator()
     return collator;
 }
 
-namespace {
-
 // Directories run to 100,000 names, so this sorts by sort keys rather than a collation per comparison,
 // and with several threads: each makes the keys of one slice of the names with a collator of its own,
 // then the names are dealt into ranges of the order, cut at sampled names, and each range is sorted.
-void sortInParts(std::vector<QByteArray> &names, size_t parts)
+void sortNames(std::vector<QByteArray> &names)
 {
     const size_t count = names.size();
+    if (count < 2)
+        return;
+    const size_t parts =
+        std::clamp<size_t>(count / namesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
     const auto sliceBegin = [&](size_t part) { return count * part / parts; };
 
     std::vector<QCollator> collators;
@@ -112,18 +114,6 @@ void sortInParts(std::vector<QByteArray> &names, size_t parts)
     if (parts > 1)
         malloc_trim(0);
 #endif
-}
-
-} // namespace
-
-void sortNames(std::vector<QByteArray> &names)
-{
-    const size_t count = names.size();
-    if (count < 2)
-        return;
-    const size_t parts =
-        std::clamp<size_t>(count / namesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-    sortInParts(names, parts);
 }
 
 } // namespace zorvel
