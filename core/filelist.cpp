@@ -1,40 +1,18 @@
 #include "filelist.h"
 
+#include "entrykind.h"
 #include "error.h"
 #include "filesystem.h"
 #include "namecollation.h"
 #include "namedecoding.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace zorvel {
 
 namespace {
-
-enum class EntryKind
-{
-    PlainFile,
-    Directory,
-    Other
-};
-
-// A symbolic link counts as what it points to; d_type saves the stat where it tells.
-EntryKind entryKind(FileSystem &fs, int dirFd, QByteArrayView name, unsigned char type)
-{
-    if (type == DT_REG)
-        return EntryKind::PlainFile;
-    if (type == DT_DIR)
-        return EntryKind::Directory;
-    struct stat st;
-    if ((type != DT_LNK && type != DT_UNKNOWN) || fs.statAt(dirFd, name.toByteArray(), 0, st) != 0)
-        return EntryKind::Other;
-    return S_ISREG(st.st_mode)   ? EntryKind::PlainFile
-           : S_ISDIR(st.st_mode) ? EntryKind::Directory
-                                 : EntryKind::Other;
-}
 
 // Whether the two descriptors (AT_FDCWD included) stand for one directory.
 bool isSameDirectory(FileSystem &fs, int fd, int otherFd)

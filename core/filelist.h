@@ -30,7 +30,8 @@ public:
     // through it, so they land in the listed directory wherever the current directory has gone.
     int directoryDescriptor() const { return m_directoryFd; }
 
-    // Enters the path (relative paths from the listed directory), lists it; throws IoError.
+    // Enters the path (relative paths from the listed directory) and lists it, unless it is the listed
+    // directory already; throws IoError.
     void setDirectory(const QByteArray &path);
 
     // Makes the listed directory current and lists it again; throws IoError and keeps the old entries.

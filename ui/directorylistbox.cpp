@@ -1,5 +1,6 @@
 #include "directorylistbox.h"
 
+#include "entrykind.h"
 #include "error.h"
 #include "errorbox.h"
 #include "filelistbox.h"
@@ -10,8 +11,6 @@
 
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace zorvel {
 
@@ -56,11 +55,7 @@ std::vector<QByteArray> readSubdirectories(const QByteArray &directory)
     if (fs.openDirectory(directory, fd) != 0)
         return names;
     fs.readDirectory(fd, [&](QByteArrayView name, unsigned char type) {
-        if (name.startsWith('.'))
-            return;
-        struct stat st;
-        if (type == DT_DIR || ((type == DT_LNK || type == DT_UNKNOWN) &&
-                               fs.statAt(fd, name.toByteArray(), 0, st) == 0 && S_ISDIR(st.st_mode)))
+        if (!name.startsWith('.') && entryKind(fs, fd, name, type) == EntryKind::Directory)
             names.push_back(name.toByteArray());
     });
     fs.close(fd);
