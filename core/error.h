@@ -40,7 +40,11 @@ public:
 // The classic text for an I/O error number: 2, 3, 4, 5, 100, 101, 106 have their own, the rest "I/O ｴﾗｰ (n)".
 QString ioErrorMessage(int code);
 
-// Maps an errno value onto the I/O error number shown to the user.
+// The I/O error number shown for an errno value. Only the causes those numbers name reach a number
+// with a text of its own; every other errno value reads "I/O ｴﾗｰ (n)".
 int ioErrorCodeFromErrno(int err);
+
+// Why one file could not be renamed, for the report.
+QString failureReason(int err);
 
 } // namespace zorvel

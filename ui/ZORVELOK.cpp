@@ -2,14 +2,13 @@
 
 #include "Zorvel100.h"
 #include "classicfont.h"
+#include "error.h"
 #include "errorbox.h"
 #include "namedecoding.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <initializer_list>
 
@@ -37,41 +36,10 @@ QString count(qsizetype n)
     return QString::number(n);
 }
 
-QString failureReason(int err)
-{
-    switch (err) {
-    case EEXIST:
-    case ENOTEMPTY:
-        return u"同じ名前のファイルがあります"_s;
-    case EACCES:
-    case EPERM:
-        return u"変更する権限がありません"_s;
-    case EROFS:
-        return u"書き込み禁止のメディアです"_s;
-    case ENOENT:
-        return u"ファイルが見つかりません"_s;
-    case EBUSY:
-    case ETXTBSY:
-        return u"ファイルが使用中です"_s;
-    case ENAMETOOLONG:
-        return u"ファイル名が長すぎます"_s;
-    case EINVAL:
-    case EILSEQ:
-        return u"ファイル名に使えない文字があります"_s;
-    case ENOSPC:
-    case EDQUOT:
-        return u"ディスクの空きがありません"_s;
-    case EIO:
-        return u"ディスクの読み書きに失敗しました"_s;
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
 QString failureLine(const zorvel::RenameFailure &failure)
 {
     return zorvel::displayName(failure.name) + u" → "_s + zorvel::displayName(failure.newName) + u"："_s +
-           failureReason(failure.error);
+           zorvel::failureReason(failure.error);
 }
 
 // Swallows what the user gave the windows while they could not take it.

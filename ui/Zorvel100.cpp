@@ -24,8 +24,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         if (QVariant hint = widget->property("hint"); hint.isValid())
             widget->setProperty("hint", hint.toString().replace(u'\n', u'\r'));
     }
-    DriveComboBox1->setDirectoryList(DirectoryListBox1);
     DirectoryListBox1->setFileList(FileListBox1);
+    DriveComboBox1->setDirectoryList(DirectoryListBox1);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     FormCreate();
 }

@@ -1,13 +1,9 @@
 #include "directorylistbox.h"
 
-#include "entrykind.h"
-#include "error.h"
 #include "errorbox.h"
 #include "filelistbox.h"
-#include "filesystem.h"
 #include "namecollation.h"
 #include "namedecoding.h"
-#include "volumes.h"
 
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
@@ -45,23 +41,6 @@ QByteArray joined(const QByteArray &directory, QByteArrayView name)
     return (directory.endsWith('/') ? directory : directory + '/') + name.toByteArray();
 }
 
-// The directory's subdirectories, symbolic links to directories included, without the hidden ones, in
-// the order the directory gives them. A directory that cannot be read simply has none to show.
-std::vector<QByteArray> readSubdirectories(const QByteArray &directory)
-{
-    FileSystem &fs = FileSystem::system();
-    std::vector<QByteArray> names;
-    int fd = -1;
-    if (fs.openDirectory(directory, fd) != 0)
-        return names;
-    fs.readDirectory(fd, [&](QByteArrayView name, unsigned char type) {
-        if (!name.startsWith('.') && entryKind(fs, fd, name, type) == EntryKind::Directory)
-            names.push_back(name.toByteArray());
-    });
-    fs.close(fd);
-    return names;
-}
-
 } // namespace
 
 DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
@@ -70,43 +49,45 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     setIconSize(QSize(lineHeight, lineHeight));
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
-    // Created with its window, where there is no one to report to: without a readable current directory
-    // the list starts empty and the drive box can still enter a volume.
-    if (FileSystem::system().currentDirectory(m_directory) == 0)
-        showLines(readSubdirectories(m_directory));
+    m_openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    m_closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
 }
 
 void DirectoryListBox::setFileList(FileListBox *fileList)
 {
+    if (m_fileList)
+        disconnect(&m_fileList->fileList(), nullptr, this, nullptr);
     m_fileList = fileList;
-    if (m_fileList && !m_directory.isEmpty())
-        m_fileList->fileList().setDirectory(m_directory);
+    if (m_fileList) {
+        // Every listing, a re-read included, may bring other subdirectories.
+        connect(&m_fileList->fileList(), &FileList::modelReset, this, &DirectoryListBox::showLines);
+        connect(&m_fileList->fileList(), &FileList::directoryChanged, this,
+                &DirectoryListBox::directoryChanged);
+    }
+    showLines();
+}
+
+void DirectoryListBox::setVolumes(Volumes volumes)
+{
+    m_volumes = std::move(volumes);
+    showLines();
+}
+
+QByteArray DirectoryListBox::directory() const
+{
+    return m_fileList ? m_fileList->fileList().directory() : QByteArray();
 }
 
 void DirectoryListBox::setDirectory(const QByteArray &path)
 {
-    FileSystem &fs = FileSystem::system();
-    if (const int err = fs.changeDirectory(path))
-        throw IoError(ioErrorCodeFromErrno(err));
-    QByteArray directory;
-    bool fileListRead = false;
-    try {
-        if (const int err = fs.currentDirectory(directory))
-            throw IoError(ioErrorCodeFromErrno(err));
-        if (m_fileList) {
-            // It reads the directory unless it shows it already.
-            fileListRead = m_fileList->fileList().directory() != directory;
-            m_fileList->fileList().setDirectory(directory);
-        }
-    } catch (const IoError &) {
-        // The lines and the file list stay on the old directory; so should the current directory.
-        fs.changeDirectory(m_directory);
-        throw;
-    }
-    m_directory = directory;
-    showLines(fileListRead ? m_fileList->fileList().subdirectories() : readSubdirectories(m_directory));
-    Q_EMIT directoryChanged(m_directory);
+    if (!m_fileList)
+        return;
+    FileList &files = m_fileList->fileList();
+    if (path == files.directory())
+        files.reread();
+    else
+        files.setDirectory(path);
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent *event)
@@ -128,33 +109,34 @@ void DirectoryListBox::openLine(QListWidgetItem *line)
     });
 }
 
-void DirectoryListBox::showLines(std::vector<QByteArray> subdirectories)
+void DirectoryListBox::showLines()
 {
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QByteArray directory = this->directory();
+    if (directory.isEmpty())
+        return;
     auto addLine = [&](const QIcon &icon, const QString &text, const QByteArray &path, int depth) {
         auto *line = new QListWidgetItem(icon, text, this);
         line->setData(PathRole, path);
         line->setData(DepthRole, depth);
     };
 
-    const Volumes volumes = mountedVolumes();
-    const int volume = volumeHolding(volumes, m_directory);
-    QByteArray path = volume < 0 ? QByteArrayLiteral("/") : volumes[size_t(volume)].mountPoint;
-    addLine(openIcon, displayName(path), path, 0);
+    const int volume = volumeHolding(m_volumes, directory);
+    QByteArray path = volume < 0 ? QByteArrayLiteral("/") : m_volumes[size_t(volume)].mountPoint;
+    addLine(m_openIcon, displayName(path), path, 0);
     int depth = 1;
-    if (m_directory != path) {
-        const QByteArray below = m_directory.mid(path.endsWith('/') ? path.size() : path.size() + 1);
+    if (directory != path) {
+        const QByteArray below = directory.mid(path.endsWith('/') ? path.size() : path.size() + 1);
         for (const QByteArray &level : below.split('/')) {
             path = joined(path, level);
-            addLine(openIcon, displayName(level), path, depth++);
+            addLine(m_openIcon, displayName(level), path, depth++);
         }
     }
     const int current = count() - 1;
+    std::vector<QByteArray> subdirectories = m_fileList->fileList().subdirectories();
     sortNames(subdirectories);
     for (const QByteArray &name : subdirectories)
-        addLine(closedIcon, displayName(name), joined(m_directory, name), depth);
+        addLine(m_closedIcon, displayName(name), joined(directory, name), depth);
     setCurrentRow(current);
 }
 

@@ -1,33 +1,36 @@
 #pragma once
 
+#include "volumes.h"
+
 #include <QByteArray>
 #include <QListWidget>
-#include <vector>
 
 namespace zorvel {
 
 class FileListBox;
 
-// The directory list: one line per level of the current path from its volume's mount point down, then
-// the current directory's subdirectories. Opening a line makes it the process's current directory and
-// the linked file list's directory.
+// The directory list: one line per level of the linked file list's directory from its volume's mount
+// point down, then that directory's subdirectories. Opening a line sets it as the file list's directory,
+// which is the one place the listed directory changes; the lines follow the file list's listings.
 class DirectoryListBox : public QListWidget
 {
     Q_OBJECT
 
 public:
-    // Shows the process's current directory.
     explicit DirectoryListBox(QWidget *parent = nullptr);
 
     // Each line's full path, as the bytes the file system gave.
     static constexpr int PathRole = Qt::UserRole;
 
     void setFileList(FileListBox *fileList);
+    // The mount points the levels start from; "/" where none holds the directory.
+    void setVolumes(Volumes volumes);
 
-    // Absolute, as the process's current directory reads after entering it.
-    const QByteArray &directory() const { return m_directory; }
+    // The file list's directory; empty while none is linked.
+    QByteArray directory() const;
 
-    // Enters the path, lists it and sets it on the file list; throws IoError and then leaves all as it was.
+    // Opens the path: it becomes the file list's directory, or, if it is that already, the file list
+    // reads it again. Throws IoError and then leaves all as it was.
     void setDirectory(const QByteArray &path);
 
 Q_SIGNALS:
@@ -38,11 +41,12 @@ protected:
 
 private:
     void openLine(QListWidgetItem *line);
-    // The levels of the current directory, then the subdirectories given.
-    void showLines(std::vector<QByteArray> subdirectories);
+    void showLines();
 
-    QByteArray m_directory;
     FileListBox *m_fileList = nullptr;
+    Volumes m_volumes;
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
 };
 
 } // namespace zorvel

@@ -3,7 +3,6 @@
 #include "directorylistbox.h"
 #include "error.h"
 #include "errorbox.h"
-#include "filesystem.h"
 
 #include <QAbstractItemView>
 #include <QFileIconProvider>
@@ -38,12 +37,10 @@ void DriveComboBox::setVolumes(Volumes volumes)
     }
     // The box is narrow; the open list shows whole mount points and labels.
     view()->setMinimumWidth(view()->sizeHintForColumn(0));
-    QByteArray current;
-    if (m_directoryList)
-        current = m_directoryList->directory();
-    else
-        FileSystem::system().currentDirectory(current);
-    followDirectory(current);
+    if (m_directoryList) {
+        m_directoryList->setVolumes(m_volumes);
+        followDirectory(m_directoryList->directory());
+    }
 }
 
 void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)
@@ -53,6 +50,8 @@ void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)
     m_directoryList = directoryList;
     if (!m_directoryList)
         return;
+    // The list starts its levels at the mount points read here, rather than reading the table again.
+    m_directoryList->setVolumes(m_volumes);
     connect(m_directoryList, &DirectoryListBox::directoryChanged, this, &DriveComboBox::followDirectory);
     followDirectory(m_directoryList->directory());
 }
@@ -60,14 +59,15 @@ void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)
 void DriveComboBox::enterVolume(int index)
 {
     guarded([&] {
-        if (index < 0)
+        if (index < 0 || !m_directoryList)
             return;
-        // Copied: entering it updates the remembered directory through the directory list.
-        const QByteArray directory = m_directories[size_t(index)];
-        if (FileSystem::system().changeDirectory(directory) != 0)
-            throw IoError(notReady);
-        if (m_directoryList)
+        try {
+            // Copied: opening it updates the remembered directory through the directory list.
+            const QByteArray directory = m_directories[size_t(index)];
             m_directoryList->setDirectory(directory);
+        } catch (const IoError &) {
+            throw IoError(notReady);
+        }
     });
 }
 

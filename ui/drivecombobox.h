@@ -9,7 +9,7 @@ namespace zorvel {
 class DirectoryListBox;
 
 // The drive box: the mounted volumes, each remembering its own current directory for the session.
-// Choosing one enters that directory and shows it in the linked directory list.
+// Choosing one opens that directory in the linked directory list; the box follows the list's directory.
 class DriveComboBox : public QComboBox
 {
     Q_OBJECT
@@ -18,10 +18,9 @@ public:
     // Lists the volumes mounted now.
     explicit DriveComboBox(QWidget *parent = nullptr);
 
-    // Lists these volumes instead, each at its mount point but the one holding the current directory,
+    // Lists these volumes instead, each at its mount point but the one holding the listed directory,
     // which is selected and stays there.
     void setVolumes(Volumes volumes);
-    const Volumes &volumes() const { return m_volumes; }
 
     void setDirectoryList(DirectoryListBox *directoryList);
 

@@ -6,7 +6,7 @@
 
 namespace zorvel {
 
-FileListBox::FileListBox(QWidget *parent) : QListView(parent)
+FileListBox::FileListBox(QWidget *parent, FileSystem &fileSystem) : QListView(parent), m_fileList(fileSystem)
 {
     setItemDelegate(new ItemHeightDelegate(12, this));
     // Directories of 100,000 files: rows of one height keep layout and scrolling cheap.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist.h"
+#include "filesystem.h"
 
 #include <QListView>
 #include <QTimer>
@@ -13,7 +14,7 @@ class FileListBox : public QListView
     Q_OBJECT
 
 public:
-    explicit FileListBox(QWidget *parent = nullptr);
+    explicit FileListBox(QWidget *parent = nullptr, FileSystem &fileSystem = FileSystem::system());
 
     FileList &fileList() { return m_fileList; }
     const FileList &fileList() const { return m_fileList; }

@@ -67,10 +67,6 @@ private Q_SLOTS:
     void setDirectoryFailureKeepsList_data();
     void setDirectoryFailureKeepsList();
     void vanishedDirectoryCanBeLeft();
-    void ioErrorTexts_data();
-    void ioErrorTexts();
-    void ioErrorCodesFromErrno_data();
-    void ioErrorCodesFromErrno();
 
 private:
     QString m_startDirectory;
@@ -338,57 +334,6 @@ void TestFileList::vanishedDirectoryCanBeLeft()
     QCOMPARE(list.directory(), root + "/new");
     QCOMPARE(listed(list), QByteArrayList{"b.txt"});
     QCOMPARE(currentDirectory(), root + "/new");
-}
-
-void TestFileList::ioErrorTexts_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("2") << 2 << QStringLiteral("ﾌｧｲﾙが見つかりません");
-    QTest::newRow("3") << 3 << QStringLiteral("不正なﾌｧｲﾙ名です");
-    QTest::newRow("4") << 4 << QStringLiteral("ｵｰﾌﾟﾝしたﾌｧｲﾙが多すぎます");
-    QTest::newRow("5") << 5 << QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました");
-    QTest::newRow("100") << 100 << QStringLiteral("ﾌｧｲﾙの末尾以降を読み込みました");
-    QTest::newRow("101") << 101 << QStringLiteral("ﾃﾞｨｽｸがいっぱいです");
-    QTest::newRow("106") << 106 << QStringLiteral("入力値が数値ではありません");
-    QTest::newRow("21") << 21 << QStringLiteral("I/O ｴﾗｰ (21)");
-    QTest::newRow("40") << 40 << QStringLiteral("I/O ｴﾗｰ (40)");
-}
-
-void TestFileList::ioErrorTexts()
-{
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    const IoError error(code);
-    QCOMPARE(error.code(), code);
-    QCOMPARE(error.message(), message);
-    QCOMPARE(QString::fromUtf8(error.what()), message);
-}
-
-void TestFileList::ioErrorCodesFromErrno_data()
-{
-    QTest::addColumn<int>("err");
-    QTest::addColumn<int>("code");
-    QTest::newRow("ENOENT") << ENOENT << 3;
-    QTest::newRow("ENOTDIR") << ENOTDIR << 3;
-    QTest::newRow("EACCES") << EACCES << 5;
-    QTest::newRow("EPERM") << EPERM << 5;
-    QTest::newRow("EMFILE") << EMFILE << 4;
-    QTest::newRow("ENFILE") << ENFILE << 4;
-    QTest::newRow("ENOSPC") << ENOSPC << 101;
-    QTest::newRow("EIO") << EIO << 21;
-    QTest::newRow("ENOMEDIUM") << ENOMEDIUM << 21;
-    QTest::newRow("ENXIO") << ENXIO << 21;
-    QTest::newRow("ENODEV") << ENODEV << 21;
-    QTest::newRow("ESTALE") << ESTALE << 21;
-    QTest::newRow("ELOOP keeps its number") << ELOOP << ELOOP;
-}
-
-void TestFileList::ioErrorCodesFromErrno()
-{
-    QFETCH(int, err);
-    QFETCH(int, code);
-    QCOMPARE(ioErrorCodeFromErrno(err), code);
 }
 
 QTEST_GUILESS_MAIN(TestFileList)

@@ -1,6 +1,7 @@
 #include "directorylistbox.h"
 #include "drivecombobox.h"
 #include "filelistbox.h"
+#include "filesystem.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -71,10 +72,45 @@ QString errorBoxText(const std::function<void()> &action)
     return text;
 }
 
+// Counts the calls the controls make, doing each for real.
+class CountingFileSystem : public FileSystem
+{
+public:
+    int changeDirectory(const QByteArray &path) override
+    {
+        return count("chdir", FileSystem::changeDirectory(path));
+    }
+    int currentDirectory(QByteArray &path) override
+    {
+        return count("getcwd", FileSystem::currentDirectory(path));
+    }
+    int openDirectory(const QByteArray &path, int &fd) override
+    {
+        return count("open", FileSystem::openDirectory(path, fd));
+    }
+    int readDirectory(int dirFd, const EntryVisitor &visit) override
+    {
+        return count("read", FileSystem::readDirectory(dirFd, visit));
+    }
+    int statAt(int dirFd, const QByteArray &name, int flags, struct stat &st) override
+    {
+        return count("stat", FileSystem::statAt(dirFd, name, flags, st));
+    }
+
+    QMap<QByteArray, int> calls;
+
+private:
+    int count(const QByteArray &call, int result)
+    {
+        ++calls[call];
+        return result;
+    }
+};
+
 // The three controls as the main window links them.
 struct Chooser
 {
-    Chooser()
+    explicit Chooser(FileSystem &fileSystem = FileSystem::system()) : files(nullptr, fileSystem)
     {
         directories.setFileList(&files);
         drives.setDirectoryList(&directories);
@@ -95,12 +131,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void showsLevelsThenSubdirectories_data();
     void showsLevelsThenSubdirectories();
     void opensALine_data();
     void opensALine();
     void vanishedDirectoryLeavesAllAsItWas_data();
     void vanishedDirectoryLeavesAllAsItWas();
+    void oneChangeOfDirectoryIsOneListing_data();
+    void oneChangeOfDirectoryIsOneListing();
     void eachVolumeKeepsItsDirectory();
     void volumeThatCannotBeEntered();
 
@@ -145,24 +182,12 @@ void TestDirectoryChooser::cleanup()
     m_dir.reset();
 }
 
-void TestDirectoryChooser::showsLevelsThenSubdirectories_data()
-{
-    QTest::addColumn<bool>("linked");
-    QTest::newRow("alone") << false;
-    // Then the subdirectories come from the file list's reading of the directory.
-    QTest::newRow("linked to a file list") << true;
-}
-
 void TestDirectoryChooser::showsLevelsThenSubdirectories()
 {
-    QFETCH(bool, linked);
     Chooser chooser;
-    DirectoryListBox alone;
-    DirectoryListBox &list = linked ? chooser.directories : alone;
-    if (linked) {
-        list.setDirectory(path("a"));
-        list.setDirectory(m_root);
-    }
+    DirectoryListBox &list = chooser.directories;
+    list.setDirectory(path("a"));
+    list.setDirectory(m_root);
     QCOMPARE(list.directory(), m_root);
 
     // The current directory is the selected line; the levels above it lead down to it from a mount point.
@@ -304,6 +329,56 @@ void TestDirectoryChooser::vanishedDirectoryLeavesAllAsItWas()
     QCOMPARE(chooser.files.fileList().directory(), m_root);
     QCOMPARE(fileNames(chooser.files.fileList()), filesBefore);
     QCOMPARE(chooser.drives.currentIndex(), driveBefore);
+}
+
+void TestDirectoryChooser::oneChangeOfDirectoryIsOneListing_data()
+{
+    using Calls = QMap<QByteArray, int>;
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("line"); // empty: the other volume, chosen in the drive box
+    QTest::addColumn<Calls>("expected");
+
+    const Calls oneListing = {{"chdir", 1}, {"getcwd", 1}, {"open", 1}, {"read", 1}};
+    QTest::newRow("a subdirectory") << QByteArray() << QByteArray("a") << oneListing;
+    QTest::newRow("a level above") << QByteArray("a/deep") << QByteArray("a") << oneListing;
+    QTest::newRow("another volume") << QByteArray("a") << QByteArray() << oneListing;
+    // A re-read: the directory at the path must still be the listed one.
+    QTest::newRow("the listed directory again")
+        << QByteArray("a") << QByteArray("a") << Calls{{"chdir", 1}, {"open", 1}, {"read", 1}, {"stat", 2}};
+}
+
+void TestDirectoryChooser::oneChangeOfDirectoryIsOneListing()
+{
+    using Calls = QMap<QByteArray, int>;
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, line);
+    QFETCH(Calls, expected);
+
+    QTemporaryDir other;
+    const QByteArray otherRoot = QFile::encodeName(QFileInfo(other.path()).canonicalFilePath());
+    makeFile(otherRoot + "/other.txt");
+    enter(start);
+    CountingFileSystem fileSystem;
+    Chooser chooser(fileSystem);
+    Volumes volumes(2);
+    volumes[0].mountPoint = m_root;
+    volumes[1].mountPoint = otherRoot;
+    chooser.drives.setVolumes(volumes);
+    DirectoryListBox &list = chooser.directories;
+
+    fileSystem.calls.clear();
+    QString error;
+    if (line.isEmpty()) {
+        error = errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Down); });
+    } else {
+        list.setCurrentRow(int(linePaths(list).indexOf(path(line))));
+        error = errorBoxText([&] { QTest::keyClick(&list, Qt::Key_Return); });
+    }
+    QCOMPARE(error, QString());
+    QCOMPARE(fileSystem.calls, expected);
+    QCOMPARE(chooser.files.fileList().directory(), line.isEmpty() ? otherRoot : path(line));
+    QCOMPARE(list.directory(), chooser.files.fileList().directory());
+    QCOMPARE(currentDirectory(), chooser.files.fileList().directory());
 }
 
 void TestDirectoryChooser::eachVolumeKeepsItsDirectory()
