@@ -33,7 +33,7 @@ CoreRun::CoreRun(const std::string &parking) : m_parking(parking), m_list(enter(
 
 void CoreRun::run(const std::string &directory)
 {
-    m_fileSystem.m_syncSeconds = 0;
+    m_fileSystem.resetSyncSeconds();
     m_list.setDirectory(QByteArray::fromStdString(directory));
     // The dialog's progress callback without the painting: a look at its repaint timer every 32 files.
     QElapsedTimer sinceShown;

@@ -13,6 +13,10 @@ class SyncTimingFileSystem : public FileSystem
 public:
     int sync(int fd) override;
 
+    double syncSeconds() const { return m_syncSeconds; }
+    void resetSyncSeconds() { m_syncSeconds = 0; }
+
+private:
     double m_syncSeconds = 0;
 };
 
@@ -28,7 +32,7 @@ public:
     void park();
 
     // Spent in the directory syncs during the last run.
-    double syncSeconds() const { return m_fileSystem.m_syncSeconds; }
+    double syncSeconds() const { return m_fileSystem.syncSeconds(); }
 
 private:
     std::string m_parking;

@@ -37,10 +37,12 @@ struct Options
 {
     bool smoke = false;
     std::string disk;
-    int repetitions = 0;      // 0: by the size
-    std::vector<int> sizes;   // empty: the usual ones
-    bool tmpfsOnly = false;   // for profiling one case
-    bool renamesOnly = false; // no listing, memory or start-up figures
+    int repetitions = 0;           // 0: by the size
+    std::vector<int> sizes;        // empty: the usual ones
+    bool tmpfsOnly = false;        // for profiling one case
+    bool renamesOnly = false;      // no listing, memory or start-up figures
+    bool listingOnly = false;      // no rename runs or start-up figures
+    std::vector<int> listingSizes; // empty: 100,000 names
 };
 
 struct FileSystemUnderTest
@@ -118,6 +120,10 @@ public:
         const std::vector<int> sizes = !m_options.sizes.empty() ? m_options.sizes
                                        : m_options.smoke        ? std::vector<int>{100}
                                                                 : std::vector<int>{1000, 10000, 100000};
+        if (m_options.listingOnly) {
+            listings();
+            return;
+        }
         if (!m_options.smoke) {
             // The first runs of a process pay for fonts, caches and page faults that later ones do not.
             compareAlternating(contenders(testFileNames(1000)), testFileNames(1000),
@@ -159,7 +165,7 @@ public:
                     "run)\n\n");
 
         if (!m_options.renamesOnly) {
-            listingAlone(m_options.smoke ? 100 : 100000);
+            listings();
             startup();
         }
 
@@ -199,6 +205,15 @@ private:
             {"perl", [](const std::string &d) { perlRenameRun(d, baseName); },
              expectFiles(afterOnePass(names, caseInsensitiveOrder, baseName))},
         };
+    }
+
+    void listings()
+    {
+        const std::vector<int> sizes = !m_options.listingSizes.empty() ? m_options.listingSizes
+                                       : m_options.smoke               ? std::vector<int>{100}
+                                                                       : std::vector<int>{100000};
+        for (const int count : sizes)
+            listingAlone(count);
     }
 
     void listingAlone(int count)
@@ -309,10 +324,14 @@ Options parse(int argc, char **argv)
             options.tmpfsOnly = true;
         else if (arg == "--renames-only")
             options.renamesOnly = true;
+        else if (arg == "--listing-only")
+            options.listingOnly = true;
+        else if (arg == "--listing-size" && i + 1 < argc)
+            options.listingSizes.push_back(std::stoi(argv[++i]));
         else
             throw std::runtime_error(
                 "usage: zorvel_bench [--smoke] [--disk DIR] [--repetitions N] [--size N]... "
-                "[--tmpfs-only] [--renames-only]");
+                "[--tmpfs-only] [--renames-only] [--listing-only] [--listing-size N]...");
     }
     return options;
 }

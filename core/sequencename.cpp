@@ -9,7 +9,6 @@ namespace {
 constexpr qsizetype extensionLimit = 255;
 constexpr qsizetype sequenceWidth = 4;
 
-// A pass forms one name per file, so each is made in a single allocation.
 QByteArray sequenceName(QByteArrayView head, qint64 number, QByteArrayView oldPath)
 {
     char digits[24];
@@ -26,11 +25,6 @@ QByteArray sequenceName(QByteArrayView head, qint64 number, QByteArrayView oldPa
 
 } // namespace
 
-QByteArray sequenceText(qint64 n)
-{
-    return sequenceName({}, n, {});
-}
-
 qsizetype sequenceLength(qint64 n)
 {
     char digits[24];
@@ -42,8 +36,7 @@ QByteArrayView extensionOf(QByteArrayView path)
 {
     // Neither "." nor "/" can be a byte inside a multibyte character: every byte of a UTF-8 sequence is
     // 0x80 or above and a Shift-JIS trail byte 0x40 or above. So the last dot with no "/" after it is the
-    // dot a scan by characters finds, whatever the name's encoding; scanning back from the end finds it
-    // after the few bytes of the extension.
+    // dot a scan by characters finds, whatever the name's encoding.
     for (qsizetype i = path.size(); i-- > 0;) {
         if (path[i] == '/')
             return {};
@@ -51,11 +44,6 @@ QByteArrayView extensionOf(QByteArrayView path)
             return path.sliced(i).first(std::min(path.size() - i, extensionLimit));
     }
     return {};
-}
-
-QByteArray extension(QByteArrayView path)
-{
-    return extensionOf(path).toByteArray();
 }
 
 QByteArray temporaryName(qint64 position, QByteArrayView oldPath)

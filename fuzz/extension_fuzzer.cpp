@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // A view of exactly the fuzzer's buffer, so that any read past the name is caught.
     const QByteArrayView name(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QByteArray ext = zorvel::extension(name);
+    const QByteArrayView ext = zorvel::extensionOf(name);
 
     // '.' and '/' are never part of a multibyte character in UTF-8 or Shift-JIS, so a plain byte scan
     // finds the same dot.

@@ -63,7 +63,7 @@ inline bool isSequenceName(const QByteArray &name, const QByteArray &head, const
 // A file may stand under its old name, a temporary name or a final name of a run with baseName, and no other.
 inline bool isRunName(const QByteArray &name, const QByteArray &oldName, const QByteArray &baseName)
 {
-    const QByteArray ext = zorvel::extension(oldName);
+    const QByteArray ext = zorvel::extensionOf(oldName).toByteArray();
     return name == oldName || isSequenceName(name, zorvel::temporaryPrefix, ext) ||
            isSequenceName(name, baseName, ext);
 }

@@ -28,6 +28,12 @@ QList<ino_t> inodes(const FileList &list)
     return result;
 }
 
+// A number as the names carry it: four digits, more from 10000 on.
+QByteArray digits(qint64 n)
+{
+    return QByteArray::number(n).rightJustified(4, '0');
+}
+
 bool operator==(const RenameFailure &a, const RenameFailure &b)
 {
     return a.name == b.name && a.newName == b.newName && a.error == b.error;
@@ -227,8 +233,8 @@ void TestRenameRun::baseNameChecked()
     }
     QCOMPARE(message, refusal);
     if (refusal.isEmpty()) {
-        QCOMPARE(listed(list), (QByteArrayList{baseName + sequenceText(startNumber) + ".txt",
-                                               baseName + sequenceText(startNumber + 1) + ".txt"}));
+        QCOMPARE(listed(list), (QByteArrayList{baseName + digits(startNumber) + ".txt",
+                                               baseName + digits(startNumber + 1) + ".txt"}));
     } else {
         QCOMPARE(entries(dir), (QByteArrayList{"a.txt", "b.txt", "sub"}));
         QCOMPARE(entries(dir + "/sub"), QByteArrayList());
@@ -254,7 +260,7 @@ void TestRenameRun::nonUtf8NamesKeepExtensionBytes()
     QCOMPARE(report.count, 3);
     QCOMPARE(inodes(list), files);
     for (int p = 0; p < 3; ++p)
-        QCOMPARE(list.name(p), "FaileName_" + sequenceText(p) + before[p].mid(before[p].lastIndexOf('.')));
+        QCOMPARE(list.name(p), "FaileName_" + digits(p) + before[p].mid(before[p].lastIndexOf('.')));
     QVERIFY(entries(dir).contains("FaileName_000" + QByteArray::number(before.indexOf(shiftJis)) +
                                   ".\x83\x65\x83\x4C"));
     QVERIFY(entries(dir).contains("FaileName_000" + QByteArray::number(before.indexOf(broken)) + ".d\xFF"));

@@ -38,7 +38,9 @@ void TestSequenceName::sequenceTextPadsToFourDigits()
 {
     QFETCH(qint64, n);
     QFETCH(QByteArray, text);
-    QCOMPARE(sequenceText(n), text);
+    // With no head and no extension, a name is its sequence text alone.
+    QCOMPARE(finalName({}, n, 0, "README"), text);
+    QCOMPARE(temporaryName(n, "README"), temporaryPrefix + text);
     QCOMPARE(sequenceLength(n), text.size());
 }
 
@@ -68,7 +70,7 @@ void TestSequenceName::extensionFollowsLastDotOfName()
 {
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, ext);
-    QCOMPARE(extension(path), ext);
+    QCOMPARE(extensionOf(path), ext);
 }
 
 void TestSequenceName::newNames_data()
