@@ -6,7 +6,7 @@ JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 45
 
-.PHONY: build test release bench run install deb check-deb format clean
+.PHONY: build test release bench fuzz run install deb check-deb format check-format clean
 
 build:
 	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE=ON
@@ -26,7 +26,6 @@ bench:
 	QT_QPA_PLATFORM=offscreen $(BENCH_DIR)/bench/zorvel_bench --disk "$(abspath $(BENCH_DIR))/bench-data"
 
 # The fuzz targets, built with clang into build/fuzz, each run for FUZZ_SECONDS on its seed corpus.
-.PHONY: fuzz
 fuzz:
 	fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
@@ -48,7 +47,10 @@ check-deb: deb
 	scripts/check-deb.sh $(RELEASE_DIR)/zorvel_*.deb
 
 format:
-	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i
+
+check-format:
+	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

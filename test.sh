@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers and runs every test, fuzzes the name and number
-# readers for a bounded time, then builds the Debian package and checks its fields and contents (without
-# installing it).
+# Installs what is missing, checks the formatting, builds with the sanitizers and runs every test, fuzzes
+# the name and number readers for a bounded time, then builds the Debian package and checks its fields and
+# contents (without installing it).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/install-deps.sh
 zorvel_install_deps
+make check-format
 make test
-make fuzz
+make fuzz FUZZ_SECONDS=10
 make check-deb

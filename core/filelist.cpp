@@ -31,8 +31,6 @@ FileList::FileList(QObject *parent) : FileList(FileSystem::system(), parent) {}
 FileList::FileList(FileSystem &fileSystem, QObject *parent)
     : QAbstractListModel(parent), m_fileSystem(fileSystem)
 {
-    // Created with its window, where there is no one to report to: a current directory that cannot be
-    // read leaves the list empty, and the next re-read or change of directory raises the error.
     if (m_fileSystem.currentDirectory(m_directory) != 0)
         return;
     try {
@@ -58,7 +56,6 @@ FileList::Listing FileList::listCurrentDirectory()
     Listing listing;
     if (const int err = m_fileSystem.openDirectory(QByteArrayLiteral("."), listing.fd))
         throw IoError(ioErrorCodeFromErrno(err));
-    // An error part-way through only ends the listing.
     m_fileSystem.readDirectory(listing.fd, [&](QByteArrayView name, unsigned char type) {
         if (name.startsWith('.'))
             return;

@@ -46,7 +46,7 @@ public:
     void setSelectionIndex(int index);
 
     // The listed directory's subdirectories, links to directories included, hidden ones left out, in the
-    // order the directory gave them: found by the same reading, so a directory list need not read again.
+    // order the directory gave them.
     const std::vector<QByteArray> &subdirectories() const { return m_subdirectories; }
 
     // The directory joined with the selected name; empty when nothing is selected.
@@ -68,7 +68,6 @@ private:
     };
 
     void enter(const QByteArray &path);
-    // Lists the current directory.
     Listing listCurrentDirectory();
     void replace(QByteArray directory, Listing listing);
 

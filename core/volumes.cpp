@@ -259,6 +259,9 @@ BlockDevices blockDevices()
     return devices;
 }
 
+// QStorageInfo (Qt 6.4) lists a mount point once per mount stacked on it, says nothing of removable
+// devices, bind-mount roots or network shares mounted through FUSE, and calls statfs on every mount,
+// which stalls on a share that no longer answers; so the mount table is read here.
 Volumes mountedVolumes()
 {
     Volumes volumes = parseMountInfo(readSmallFile("/proc/self/mountinfo"), blockDevices());

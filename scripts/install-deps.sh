@@ -2,9 +2,8 @@
 # Sourced by test.sh and run.sh.
 zorvel_packages=(
     make g++ cmake
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-    libgtest-dev libbenchmark-dev
     xvfb xdotool
     fonts-ipafont-gothic
     rename

@@ -22,10 +22,9 @@ constexpr QSize clientSize(308, 112);
 // The finished view grows downwards for the list of files that could not be renamed.
 constexpr QSize clientSizeWithFailures(308, 256);
 
-// Often enough to look alive, seldom enough to cost next to nothing beside the renames: every 50 ms the
-// painting of the list and the progress line took 5 to 8 % of a run over 100,000 files.
+// Often enough to look alive, seldom enough to cost next to nothing beside the renames.
 constexpr int repaintInterval = 100;
-// The clock is looked at every few files only: read for each of 100,000 files it took a percent of the run.
+// Reading the clock for every file would cost more than the repaints it decides.
 constexpr int filesPerClockReading = 32;
 
 // What was queued during a run is all there at its end; no one reacts to a finished view this fast.
