@@ -2,6 +2,7 @@
 #include "filelist.h"
 #include "fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -174,6 +175,8 @@ void TestFileList::rereadFollowsDiskAndClearsSelection()
     const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "b.txt"));
     FileList list;
+    // Checks every signal and answer of the model through the re-read and the changes of directory.
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.setDirectory(dir);
     list.setSelectionIndex(0);
     QVERIFY(touch(dir, "a.txt"));
