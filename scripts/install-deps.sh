@@ -7,6 +7,7 @@ zorvel_packages=(
     xvfb xdotool
     fonts-ipafont-gothic
     rename
+    fuse3 libfuse3-dev pkg-config ntfs-3g exfat-fuse exfatprogs fusefat dosfstools
     dpkg-dev file desktop-file-utils
 )
 

@@ -1,0 +1,124 @@
+#include "fixture.h"
+#include "inventory.h"
+#include "realmedia.h"
+#include "sequencename.h"
+
+#include <QTest>
+
+using namespace zorvel;
+using realmedia::Medium;
+
+// Expected failures, written name > new name = errno.
+using Failures = QList<std::tuple<QByteArray, QByteArray, int>>;
+
+Q_DECLARE_METATYPE(realmedia::Medium)
+Q_DECLARE_METATYPE(Failures)
+
+namespace {
+
+// What another program writes under a name it makes (tests/faultfs, --intrude).
+QByteArray intruderContents(const QByteArray &name)
+{
+    return "made by another program as /" + name + '\n';
+}
+
+} // namespace
+
+// The core run on real filesystems, through the kernel and the FUSE drivers users have: each row mounts a
+// fresh medium, fills it, runs, and checks every file by its digest. Whatever the medium does, the directory
+// afterwards holds the files it held before, whole, each under its old, its temporary or its final name.
+class TestRealMedia : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void run_data();
+    void run();
+};
+
+void TestRealMedia::run_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QByteArray>("baseName");
+    // The directory afterwards, in byte order; empty for every file under its final name in shown order.
+    QTest::addColumn<QByteArrayList>("after");
+    QTest::addColumn<Failures>("failures");
+    QTest::addColumn<QString>("error"); // the message the run stops with
+    QTest::addColumn<int>("doubled");   // files left under two names
+
+    const QByteArray base("FaileName_");
+    const QByteArrayList ascii{"IMG_0001.JPG", "img_0002.jpg", "scan 3.png", "b.txt",  "a.doc",
+                               "C.TXT",        "README",       "x.tar.gz",   "-rf.txt"};
+    const QByteArrayList japanese = ascii + QByteArrayList{"写真 01.jpg", "書類.pdf", "ﾒﾓ.txt"};
+    const auto allRenamed = [&](const char *name, Medium medium, const QStringList &faults,
+                                const QByteArrayList &files) {
+        QTest::newRow(name) << medium << faults << files << base << QByteArrayList() << Failures{}
+                            << QString() << 0;
+    };
+
+    allRenamed("faultfs, no faults", Medium::FaultFs, {}, japanese);
+    allRenamed("ntfs-3g", Medium::Ntfs, {}, japanese);
+    allRenamed("exfat-fuse", Medium::Exfat, {}, japanese);
+    allRenamed("fusefat, ASCII names", Medium::Fat, {}, ascii);
+}
+
+void TestRealMedia::run()
+{
+    QFETCH(Medium, medium);
+    QFETCH(QStringList, faults);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, baseName);
+    QFETCH(QByteArrayList, after);
+    QFETCH(Failures, failures);
+    QFETCH(QString, error);
+    QFETCH(int, doubled);
+
+    realmedia::Mount mount(medium);
+    REALMEDIA_MOUNT(mount);
+    const QByteArray dir = mount.path();
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY2(fixture::write(dir, files[i], inventory::uniqueContents(files[i], i)), files[i].constData());
+    const inventory::Files before = inventory::regularFiles(dir);
+    QCOMPARE(before.size(), files.size());
+    QVERIFY(mount.setFaults(faults));
+
+    const realmedia::RunOutcome outcome = realmedia::runRename(dir, baseName);
+    QVERIFY(mount.setFaults({}));
+    QCOMPARE(outcome.error, error);
+    QCOMPARE(outcome.shown.size(), files.size());
+
+    // Every file is there, whole, under a name the run may give it; anything else was made by another
+    // program.
+    QByteArrayList twice;
+    const inventory::Files afterwards = inventory::regularFiles(dir, &twice);
+    QCOMPARE(twice.size(), doubled);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QVERIFY2(afterwards.contains(it.key()), it.value().constData());
+        const QByteArray &name = afterwards[it.key()];
+        QVERIFY2(inventory::isRunName(name, it.value(), baseName), name.constData());
+    }
+    for (auto it = afterwards.cbegin(); it != afterwards.cend(); ++it) {
+        if (!before.contains(it.key()))
+            QCOMPARE(it.key(), inventory::digest(intruderContents(it.value())));
+    }
+
+    if (after.isEmpty()) {
+        for (qsizetype p = 0; p < outcome.shown.size(); ++p) {
+            const QByteArray &old = outcome.shown[p];
+            QCOMPARE(afterwards.value(before.key(old)), finalName(baseName, 0, p, old));
+        }
+        QCOMPARE(fixture::entries(dir).size(), files.size());
+    } else {
+        QCOMPARE(fixture::entries(dir), after);
+    }
+
+    Failures reported;
+    for (const RenameFailure &f : outcome.report.failures)
+        reported.append({f.name, f.newName, f.error});
+    QCOMPARE(reported, failures);
+}
+
+QTEST_GUILESS_MAIN(TestRealMedia)
+#include "tst_realmedia.moc"
