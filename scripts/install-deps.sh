@@ -3,9 +3,9 @@
 zorvel_packages=(
     make g++ cmake
     clang libclang-rt-14-dev
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
     libgtest-dev libbenchmark-dev
-    xvfb xdotool
+    xvfb xdotool openbox x11-utils
     fonts-ipafont-gothic
     rename
     dpkg-dev file desktop-file-utils

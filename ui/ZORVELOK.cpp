@@ -4,6 +4,7 @@
 #include "classicfont.h"
 #include "errorbox.h"
 #include "namedecoding.h"
+#include "transientwindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -167,6 +168,9 @@ void TOKBottomDlg::OKBtnClick()
 void TOKBottomDlg::showRunningView()
 {
     Form1->show();
+    // The main window comes back in front of the dialog, which goes back on top of it.
+    zorvel::renewTransientFor(this, Form1);
+    raise();
     OKBtn->hide();
     CancelBtn->hide();
     // The focus stays on no button, so that in the finished view Enter does nothing until 了解 is given it.
