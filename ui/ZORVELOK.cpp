@@ -5,6 +5,7 @@
 #include "error.h"
 #include "errorbox.h"
 #include "namedecoding.h"
+#include "transientwindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -29,11 +30,6 @@ constexpr int filesPerClockReading = 32;
 
 // What was queued during a run is all there at its end; no one reacts to a finished view this fast.
 constexpr int staleInputDrainTime = 50;
-
-QString count(qsizetype n)
-{
-    return QString::number(n);
-}
 
 QString failureLine(const zorvel::RenameFailure &failure)
 {
@@ -96,14 +92,14 @@ void TOKBottomDlg::showConfirmView()
     m_view = View::Confirm;
     // Also after a run, which left its own heading in the first line.
     setMessage(Label1, m_confirmHeading);
-    setMessage(Label2, count(Form1->FileListBox1->fileList().count()) +
+    setMessage(Label2, QString::number(Form1->FileListBox1->fileList().count()) +
                            u"個のファイルを処理します。　よろしいですか？"_s);
     OKBtn->show();
     CancelBtn->show();
     Button1->hide();
-    Label3->hide();
-    Label4->hide();
-    Memo1->hide();
+    ProgressLine->hide();
+    FailureSummary->hide();
+    FailureList->hide();
     setFixedSize(clientSize);
     OKBtn->setFocus();
     move(Form1->pos());
@@ -139,13 +135,17 @@ void TOKBottomDlg::OKBtnClick()
 void TOKBottomDlg::showRunningView()
 {
     Form1->show();
+    // The main window comes back in front of the dialog, which goes back on top of it.
+    zorvel::renewTransientFor(this, Form1);
+    raise();
     OKBtn->hide();
     CancelBtn->hide();
     // The focus stays on no button, so that in the finished view Enter does nothing until 了解 is given it.
     setFocus();
     m_view = View::Running;
     setMessage(Label1, u"ファイル名変更中．．．"_s);
-    setMessage(Label2, count(Form1->FileListBox1->fileList().count()) + u"個のファイルを処理しています。"_s);
+    setMessage(Label2, QString::number(Form1->FileListBox1->fileList().count()) +
+                           u"個のファイルを処理しています。"_s);
     setMainWindowBusy(true);
 }
 
@@ -177,9 +177,10 @@ void TOKBottomDlg::dropInputGivenDuringRun()
 
 void TOKBottomDlg::showFinishedView(const RunFailures &failures)
 {
-    Label3->hide();
+    ProgressLine->hide();
     setMessage(Label1, u"ファイル名変更終了しました。"_s);
-    setMessage(Label2, count(Form1->FileListBox1->fileList().count()) + u"個のファイルを処理しました。"_s);
+    setMessage(Label2,
+               QString::number(Form1->FileListBox1->fileList().count()) + u"個のファイルを処理しました。"_s);
     showFailures(failures);
     m_view = View::Finished;
     Button1->show();
@@ -195,8 +196,8 @@ void TOKBottomDlg::showProgress(int pass, int done, int total)
         return;
     const QString text =
         pass == 1 ? u"一時ファイル名に変更中　%1／%2"_s : u"新しいファイル名に変更中　%1／%2"_s;
-    setMessage(Label3, text.arg(done).arg(total));
-    Label3->show();
+    setMessage(ProgressLine, text.arg(done).arg(total));
+    ProgressLine->show();
     // Paints what has changed since the last time (the progress line, the list's selection) rather than
     // the whole dialog, and lets the window system map, expose and flush the windows; user input waits
     // until the run is over.
@@ -209,25 +210,25 @@ void TOKBottomDlg::showFailures(const RunFailures &failures)
     const zorvel::RenameFailures &first = failures.firstPass;
     const zorvel::RenameFailures &second = failures.secondPass;
     const bool failed = !first.empty() || !second.empty();
-    Label4->setVisible(failed);
-    Memo1->setVisible(failed);
+    FailureSummary->setVisible(failed);
+    FailureList->setVisible(failed);
     setFixedSize(failed ? clientSizeWithFailures : clientSize);
     if (!failed)
         return;
 
     QStringList summary;
     if (!second.empty())
-        summary << count(qsizetype(second.size())) + u"個のファイルは名前を変更できませんでした。"_s;
+        summary << QString::number(second.size()) + u"個のファイルは名前を変更できませんでした。"_s;
     if (!first.empty())
-        summary << count(qsizetype(first.size())) + u"個のファイルは一時ファイル名にできませんでした。"_s;
-    Label4->setText(summary.join(u'\n'));
+        summary << QString::number(first.size()) + u"個のファイルは一時ファイル名にできませんでした。"_s;
+    FailureSummary->setText(summary.join(u'\n'));
 
     QStringList lines;
     for (const zorvel::RenameFailures *pass : {&first, &second}) {
         for (const zorvel::RenameFailure &failure : *pass)
             lines << failureLine(failure);
     }
-    Memo1->setPlainText(lines.join(u'\n'));
+    FailureList->setPlainText(lines.join(u'\n'));
 }
 
 void TOKBottomDlg::recoverFromError()
@@ -237,7 +238,7 @@ void TOKBottomDlg::recoverFromError()
         Form1->FileListBox1->fileList().reread();
     } catch (const zorvel::IoError &) {
     }
-    Label3->hide();
+    ProgressLine->hide();
     Button1Click();
 }
 

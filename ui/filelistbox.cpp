@@ -22,6 +22,8 @@ FileListBox::FileListBox(QWidget *parent, FileSystem &fileSystem) : QListView(pa
             m_selectionFollower.start();
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &FileListBox::takeSelection);
+    // A new reading starts at its first row, not where the last one was scrolled to.
+    connect(&m_fileList, &QAbstractItemModel::modelReset, this, &QAbstractItemView::scrollToTop);
 }
 
 void FileListBox::showSelection()

@@ -221,7 +221,7 @@ void TestDialog::runCycle()
             seen.during = true;
             seen.heading = dlg->Label1->text();
             seen.line = dlg->Label2->text();
-            seen.progress = dlg->Label3->isVisible() ? dlg->Label3->text() : QString();
+            seen.progress = dlg->ProgressLine->isVisible() ? dlg->ProgressLine->text() : QString();
             seen.mainShown = Form1->isVisible();
             seen.mainBusy = !Form1->FileListBox1->isEnabled() && !Form1->DirectoryListBox1->isEnabled() &&
                             !Form1->DriveComboBox1->isEnabled() && !Form1->Edit1->isEnabled() &&
@@ -249,8 +249,8 @@ void TestDialog::runCycle()
         QVERIFY(OKBottomDlg->Button1->isVisible());
         QVERIFY(!OKBottomDlg->OKBtn->isVisible());
         QVERIFY(!OKBottomDlg->CancelBtn->isVisible());
-        QVERIFY(!OKBottomDlg->Label3->isVisible());
-        QVERIFY(!OKBottomDlg->Label4->isVisible());
+        QVERIFY(!OKBottomDlg->ProgressLine->isVisible());
+        QVERIFY(!OKBottomDlg->FailureSummary->isVisible());
         QCOMPARE(OKBottomDlg->size(), QSize(308, 112));
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form1->Button1->isVisible());
@@ -402,18 +402,18 @@ void TestDialog::failedRenamesAreReported()
     runToFinishedView();
     QCOMPARE(entries(), finalNames);
     QCOMPARE(OKBottomDlg->Label2->text(), finishedLine(3));
-    QVERIFY(OKBottomDlg->Label4->isVisible());
-    QCOMPARE(OKBottomDlg->Label4->text(), summary);
-    QVERIFY(OKBottomDlg->Memo1->isVisible());
-    QCOMPARE(OKBottomDlg->Memo1->toPlainText(), line);
+    QVERIFY(OKBottomDlg->FailureSummary->isVisible());
+    QCOMPARE(OKBottomDlg->FailureSummary->text(), summary);
+    QVERIFY(OKBottomDlg->FailureList->isVisible());
+    QCOMPARE(OKBottomDlg->FailureList->toPlainText(), line);
     QVERIFY(OKBottomDlg->height() > 112);
-    QVERIFY(OKBottomDlg->Memo1->geometry().bottom() < OKBottomDlg->height());
+    QVERIFY(OKBottomDlg->FailureList->geometry().bottom() < OKBottomDlg->height());
 
     // The next opening is the plain confirm view again.
     OKBottomDlg->Button1->click();
     open();
-    QVERIFY(!OKBottomDlg->Label4->isVisible());
-    QVERIFY(!OKBottomDlg->Memo1->isVisible());
+    QVERIFY(!OKBottomDlg->FailureSummary->isVisible());
+    QVERIFY(!OKBottomDlg->FailureList->isVisible());
 }
 
 void TestDialog::removedDirectoryRecoversToIdle()
@@ -429,7 +429,7 @@ void TestDialog::removedDirectoryRecoversToIdle()
     QVERIFY(closer.shown().first().size() > 1);
     QVERIFY(closer.shown().first().endsWith(u'.'));
     QVERIFY(mainWindowIdle());
-    QVERIFY(!OKBottomDlg->Label3->isVisible());
+    QVERIFY(!OKBottomDlg->ProgressLine->isVisible());
 }
 
 QTEST_MAIN(TestDialog)

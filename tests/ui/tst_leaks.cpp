@@ -56,7 +56,7 @@ void TestLeaks::windowsLeaveNoWidget()
 
     Form1->Button1->click();
     OKBottomDlg->OKBtn->click();
-    QVERIFY(OKBottomDlg->Memo1->isVisible());
+    QVERIFY(OKBottomDlg->FailureList->isVisible());
     OKBottomDlg->Button1->click();
 
     // A refused base name shows the error box; closed as soon as it is up.

@@ -1,0 +1,151 @@
+#include "ZORVELOK.h"
+#include "Zorvel100.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+xcb_atom_t atom(const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+QList<quint32> windowProperty(xcb_window_t window, const char *name, xcb_atom_t type)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, window, atom(name), type, 0, 4096), nullptr);
+    QList<quint32> values;
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        values = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// Whether the window manager stacks the first window above the second (both shown).
+bool inFront(QWidget *window, QWidget *other)
+{
+    const QList<quint32> stacking =
+        windowProperty(rootWindow(), "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+    const qsizetype at = stacking.indexOf(quint32(window->winId()));
+    const qsizetype otherAt = stacking.indexOf(quint32(other->winId()));
+    return at >= 0 && otherAt >= 0 && at > otherAt;
+}
+
+// Returns once the window manager has dealt with everything asked of it so far: it answers a request for
+// frame extents in turn, by setting them on the window asked about.
+bool windowManagerCaughtUp()
+{
+    xcb_connection_t *c = connection();
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, rootWindow(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = probe;
+    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(c);
+    const bool answered = QTest::qWaitFor(
+        [&] { return !windowProperty(probe, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL).isEmpty(); });
+    xcb_destroy_window(c, probe);
+    return answered;
+}
+
+} // namespace
+
+// The dialog stays in front of the main window in every view where both are shown, under a real window
+// manager: while the files are renamed, in the finished view, and when the user brings the main window
+// forward (clicking it) in either.
+class TestStacking : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void dialogStaysInFront();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestStacking::initTestCase()
+{
+    if (QGuiApplication::platformName() != u"xcb"_s ||
+        windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty())
+        QSKIP("needs an X server with a window manager (run through under-window-manager.sh: Xvfb, openbox)");
+    QVERIFY(m_dir.isValid());
+}
+
+void TestStacking::dialogStaysInFront()
+{
+    for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}) {
+        QFile file(m_dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString start = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    Form1 = new TForm1;
+    OKBottomDlg = new TOKBottomDlg(Form1);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+
+    // A second run too: each opening hides the main window, which the manager then forgets.
+    for (int run = 0; run < 2; ++run) {
+        Form1->Button1->click();
+        QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
+        bool during = false, duringAfterRaise = false;
+        // Fires from the run's first repaint, while the files are being renamed.
+        QTimer::singleShot(0, OKBottomDlg, [&] {
+            during = QTest::qWaitFor([] { return inFront(OKBottomDlg, Form1); });
+            Form1->raise();
+            duringAfterRaise = windowManagerCaughtUp() && inFront(OKBottomDlg, Form1);
+        });
+        OKBottomDlg->OKBtn->click();
+        QVERIFY(during);
+        QVERIFY(duringAfterRaise);
+
+        QVERIFY(OKBottomDlg->Button1->isVisible());
+        QTRY_VERIFY(inFront(OKBottomDlg, Form1));
+        Form1->raise();
+        QVERIFY(windowManagerCaughtUp());
+        QVERIFY(inFront(OKBottomDlg, Form1));
+        OKBottomDlg->Button1->click();
+    }
+
+    delete Form1;
+    Form1 = nullptr;
+    OKBottomDlg = nullptr;
+    QDir::setCurrent(start);
+}
+
+QTEST_MAIN(TestStacking)
+#include "tst_stacking.moc"

@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+namespace zorvel {
+
+// Tells the window manager again that the window belongs to its owner and stays in front of it. The
+// window system takes that note when the window is shown; an owner hidden then and shown again later is
+// a new window to the manager, which no longer knows the two belong together. Nothing to do off X11.
+void renewTransientFor(QWidget *window, QWidget *owner);
+
+} // namespace zorvel
