@@ -1,5 +1,7 @@
 #include "error.h"
 
+#include "namedecoding.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -120,6 +122,21 @@ const CauseText &causeText(int err)
 Error::Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
 IoError::IoError(int code) : Error(ioErrorMessage(code)), m_code(code) {}
+
+SyncError::SyncError(int err)
+    : Error(QStringLiteral("ディスクへの書き込みを確かめられませんでした（%1）。新しいファイル名がメディアに"
+                           "残っていないおそれがあります")
+                .arg(failureReason(err)))
+{
+}
+
+LostFileError::LostFileError(const QByteArray &name, int err)
+    : Error(QStringLiteral(
+                "「%1」の名前を変えようとしたところ、ファイルがなくなりました（%2）。このメディアでは"
+                "名前の変更でファイルが失われるため、中止しました")
+                .arg(displayName(name), failureReason(err)))
+{
+}
 
 QString ioErrorMessage(int code)
 {

@@ -14,9 +14,14 @@ public:
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
+    // A second line for the user: where the files stand after it. Empty unless set.
+    const QString &detail() const noexcept { return m_detail; }
+    void setDetail(QString detail) { m_detail = std::move(detail); }
+
 private:
     QString m_message;
     QByteArray m_utf8;
+    QString m_detail;
 };
 
 // A directory that cannot be entered or read; the code is one of the classic I/O error numbers.
@@ -35,6 +40,20 @@ class BaseNameError : public Error
 {
 public:
     using Error::Error;
+};
+
+// A directory sync that failed: the medium may not have kept the names given since the last one.
+class SyncError : public Error
+{
+public:
+    explicit SyncError(int err);
+};
+
+// A rename that failed and took the file with it: neither its old nor its new name exists any more.
+class LostFileError : public Error
+{
+public:
+    LostFileError(const QByteArray &name, int err);
 };
 
 // The classic text for an I/O error number: 2, 3, 4, 5, 100, 101, 106 have their own, the rest "I/O ｴﾗｰ (n)".

@@ -51,25 +51,31 @@ void FileList::enter(const QByteArray &path)
         throw IoError(ioErrorCodeFromErrno(err));
 }
 
-FileList::Listing FileList::listCurrentDirectory()
+FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, int *leftOut)
 {
     Listing listing;
     if (const int err = m_fileSystem.openDirectory(QByteArrayLiteral("."), listing.fd))
         throw IoError(ioErrorCodeFromErrno(err));
-    m_fileSystem.readDirectory(listing.fd, [&](QByteArrayView name, unsigned char type) {
+    const int err = m_fileSystem.readDirectory(listing.fd, [&](QByteArrayView name, unsigned char type) {
         if (name.startsWith('.'))
             return;
-        switch (entryKind(m_fileSystem, listing.fd, name, type)) {
-        case EntryKind::PlainFile:
-            listing.names.emplace_back(name.data(), name.size());
-            break;
-        case EntryKind::Directory:
+        const EntryKind kind = entryKind(m_fileSystem, listing.fd, name, type);
+        if (kind == EntryKind::Directory) {
             listing.subdirectories.emplace_back(name.data(), name.size());
-            break;
-        case EntryKind::Other:
-            break;
+        } else if (names && names->contains(name.toByteArray())) {
+            // A link of the run whose target the run has renamed still takes its name.
+            listing.names.emplace_back(name.data(), name.size());
+        } else if (kind == EntryKind::PlainFile) {
+            if (names)
+                ++*leftOut;
+            else
+                listing.names.emplace_back(name.data(), name.size());
         }
     });
+    if (err) {
+        m_fileSystem.close(listing.fd);
+        throw IoError(ioErrorCodeFromErrno(err));
+    }
     sortNames(listing.names);
     return listing;
 }
@@ -93,14 +99,28 @@ void FileList::replace(QByteArray directory, Listing listing)
         Q_EMIT directoryChanged(m_directory);
 }
 
-void FileList::reread()
+void FileList::enterListed()
 {
     enter(m_directory);
     // Another directory now at the listed one's path (the listed one moved away, a new one made in its
     // place) is not the listed directory: a run must not go on to rename files nobody was shown.
     if (m_directoryFd >= 0 && !isSameDirectory(m_fileSystem, m_directoryFd, AT_FDCWD))
         throw IoError(ioErrorCodeFromErrno(ENOENT));
+}
+
+void FileList::reread()
+{
+    enterListed();
     replace(m_directory, listCurrentDirectory());
+}
+
+int FileList::rereadOnly(const QSet<QByteArray> &names)
+{
+    enterListed();
+    int leftOut = 0;
+    Listing listing = listCurrentDirectory(&names, &leftOut);
+    replace(m_directory, std::move(listing));
+    return leftOut;
 }
 
 void FileList::setDirectory(const QByteArray &path)

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QSet>
 #include <vector>
 
 namespace zorvel {
@@ -35,7 +36,11 @@ public:
     void setDirectory(const QByteArray &path);
 
     // Makes the listed directory current and lists it again; throws IoError and keeps the old entries.
+    // A directory whose reading fails part-way counts as one that cannot be read.
     void reread();
+    // The same, listing only the entries with these names: plain files as ever, and symbolic links even
+    // where their target has gone. Returns how many plain files it left out.
+    int rereadOnly(const QSet<QByteArray> &names);
 
     int count() const { return int(m_names.size()); }
     const QByteArray &name(int index) const { return m_names[size_t(index)]; }
@@ -68,7 +73,9 @@ private:
     };
 
     void enter(const QByteArray &path);
-    Listing listCurrentDirectory();
+    // Lists the current directory; with names, only those (see rereadOnly), counting what it leaves out.
+    Listing listCurrentDirectory(const QSet<QByteArray> *names = nullptr, int *leftOut = nullptr);
+    void enterListed();
     void replace(QByteArray directory, Listing listing);
 
     FileSystem &m_fileSystem;

@@ -6,35 +6,61 @@
 #include "noreplacerename.h"
 #include "sequencename.h"
 
+#include <QSet>
 #include <cerrno>
+#include <fcntl.h>
 
 namespace zorvel {
 
 namespace {
 
+bool isGone(FileSystem &fs, int dirFd, const QByteArray &name)
+{
+    struct stat st;
+    return fs.statAt(dirFd, name, AT_SYMLINK_NOFOLLOW, st) == ENOENT;
+}
+
+// A failed rename must leave the file under one of its two names; a medium whose driver destroys it
+// instead would lose every further file the same way.
+void checkNotLost(FileSystem &fs, int dirFd, const RenameFailure &failure)
+{
+    if (isGone(fs, dirFd, failure.name) && isGone(fs, dirFd, failure.newName))
+        throw LostFileError(failure.name, failure.error);
+}
+
 // Walks the list with its selection as the cursor, renaming each selected entry to newName(position, name).
 template<class NewName>
-RenameFailures runPass(FileList &list, int pass, NewName newName, const RenameProgress &progress)
+PassResult runPass(FileList &list, int pass, NewName newName, const RenameProgress &progress)
 {
-    RenameFailures failures;
+    PassResult result;
+    RenameFailures &failures = result.failures;
     // Failures on a name that was taken: its holder may be a listed file that leaves it later in the pass,
     // as the names an interrupted run left behind do.
-    std::vector<size_t> taken;
+    struct Taken
+    {
+        size_t failure, position;
+    };
+    std::vector<Taken> taken;
     FileSystem &fs = list.fileSystem();
     const int dirFd = list.directoryDescriptor();
     const int total = list.count();
+    result.names.reserve(size_t(total));
     for (int position = 0; position < total; ++position) {
         const int selected = list.selectionIndex();
         if (selected >= 0) {
             const QByteArray &name = list.name(selected);
             QByteArray target = newName(position, name);
             // A file that already bears its new name has nothing to do.
-            if (target != name) {
-                if (const int err = renameNoReplace(fs, dirFd, name, target)) {
-                    if (err == EEXIST)
-                        taken.push_back(failures.size());
-                    failures.push_back({name, std::move(target), err});
-                }
+            if (target == name) {
+                result.names.push_back(name);
+            } else if (const int err = renameNoReplace(fs, dirFd, name, target)) {
+                if (err == EEXIST)
+                    taken.push_back({failures.size(), result.names.size()});
+                failures.push_back({name, std::move(target), err, pass});
+                checkNotLost(fs, dirFd, failures.back());
+                result.names.push_back(name);
+            } else {
+                result.names.push_back(std::move(target));
             }
         }
         list.setSelectionIndex(selected + 1);
@@ -43,14 +69,32 @@ RenameFailures runPass(FileList &list, int pass, NewName newName, const RenamePr
     }
     // Tried again from the last: a holder that was itself waiting for a name further on has moved by then.
     for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-        RenameFailure &failure = failures[*it];
+        RenameFailure &failure = failures[it->failure];
         failure.error = renameNoReplace(fs, dirFd, failure.name, failure.newName);
+        if (failure.error != 0)
+            checkNotLost(fs, dirFd, failure);
+        else
+            result.names[it->position] = failure.newName;
     }
     std::erase_if(failures, [](const RenameFailure &failure) { return failure.error == 0; });
-    // A crash after a finished pass must not bring old names back.
-    if (total > 0)
-        fs.sync(dirFd);
-    return failures;
+    // A crash after a finished pass must not bring old names back, and a medium that cannot say it kept
+    // them has not.
+    if (total > 0) {
+        if (const int err = fs.sync(dirFd))
+            throw SyncError(err);
+    }
+    return result;
+}
+
+// Runs one step of the run; an error it raises says where the files stand.
+template<class Step> auto during(const QString &standing, Step step)
+{
+    try {
+        return step();
+    } catch (Error &e) {
+        e.setDetail(standing);
+        throw;
+    }
 }
 
 } // namespace
@@ -74,15 +118,15 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
     }
 }
 
-RenameFailures renameToTemporaryNames(FileList &list, const RenameProgress &progress)
+PassResult renameToTemporaryNames(FileList &list, const RenameProgress &progress)
 {
     return runPass(
         list, 1, [](int position, const QByteArray &name) { return temporaryName(position, name); },
         progress);
 }
 
-RenameFailures renameToFinalNames(FileList &list, const QByteArray &baseName, int startNumber,
-                                  const RenameProgress &progress)
+PassResult renameToFinalNames(FileList &list, const QByteArray &baseName, int startNumber,
+                              const RenameProgress &progress)
 {
     list.setSelectionIndex(0);
     return runPass(
@@ -93,20 +137,33 @@ RenameFailures renameToFinalNames(FileList &list, const QByteArray &baseName, in
         progress);
 }
 
+RenameReport renameAll(FileList &list, const RenamePasses &passes)
+{
+    const QString firstStanding = QStringLiteral("ファイルは元の名前か一時ファイル名（%1…）のままです。")
+                                      .arg(QString::fromLatin1(temporaryPrefix));
+    const QString secondStanding = QStringLiteral("ファイルは一時ファイル名か新しい名前になっています。");
+    list.setSelectionIndex(0);
+    RenameReport report;
+    PassResult first = during(firstStanding, passes.first);
+    report.failures = std::move(first.failures);
+    // Only what the first pass renamed goes on: a file that arrived since was never shown nor confirmed.
+    const QSet<QByteArray> ofTheRun(first.names.begin(), first.names.end());
+    first.names = {};
+    report.arrived = during(firstStanding, [&] { return list.rereadOnly(ofTheRun); });
+    PassResult second = during(secondStanding, passes.second);
+    report.failures.insert(report.failures.end(), std::make_move_iterator(second.failures.begin()),
+                           std::make_move_iterator(second.failures.end()));
+    during(QStringLiteral("ファイルは新しい名前に変更済みです。"), [&] { list.reread(); });
+    report.count = list.count();
+    return report;
+}
+
 RenameReport renameAll(FileList &list, const QByteArray &baseName, int startNumber,
                        const RenameProgress &progress)
 {
     checkBaseName(list, baseName, startNumber);
-    list.setSelectionIndex(0);
-    RenameReport report;
-    report.failures = renameToTemporaryNames(list, progress);
-    list.reread();
-    RenameFailures second = renameToFinalNames(list, baseName, startNumber, progress);
-    report.failures.insert(report.failures.end(), std::make_move_iterator(second.begin()),
-                           std::make_move_iterator(second.end()));
-    list.reread();
-    report.count = list.count();
-    return report;
+    return renameAll(list, {[&] { return renameToTemporaryNames(list, progress); },
+                            [&] { return renameToFinalNames(list, baseName, startNumber, progress); }});
 }
 
 } // namespace zorvel

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 
@@ -116,10 +117,10 @@ void TOKBottomDlg::showEvent(QShowEvent *event)
 void TOKBottomDlg::OKBtnClick()
 {
     showRunningView();
-    RunFailures failures;
+    zorvel::RenameReport report;
     std::exception_ptr stopped;
     try {
-        failures = renameFiles();
+        report = renameFiles();
     } catch (...) {
         stopped = std::current_exception();
     }
@@ -129,7 +130,7 @@ void TOKBottomDlg::OKBtnClick()
         recoverFromError();
         return;
     }
-    showFinishedView(failures);
+    showFinishedView(report);
 }
 
 void TOKBottomDlg::showRunningView()
@@ -149,7 +150,7 @@ void TOKBottomDlg::showRunningView()
     setMainWindowBusy(true);
 }
 
-TOKBottomDlg::RunFailures TOKBottomDlg::renameFiles()
+zorvel::RenameReport TOKBottomDlg::renameFiles()
 {
     zorvel::FileList &list = Form1->FileListBox1->fileList();
     const zorvel::RenameProgress progress = [this](int pass, int done, int total) {
@@ -157,13 +158,8 @@ TOKBottomDlg::RunFailures TOKBottomDlg::renameFiles()
     };
     m_sinceRepaint.invalidate();
     showProgress(1, 0, list.count());
-    RunFailures failures;
-    list.setSelectionIndex(0);
-    failures.firstPass = Form1->renametemp(progress);
-    list.reread();
-    failures.secondPass = Form1->renamestart(progress);
-    list.reread();
-    return failures;
+    return zorvel::renameAll(
+        list, {[&] { return Form1->renametemp(progress); }, [&] { return Form1->renamestart(progress); }});
 }
 
 void TOKBottomDlg::dropInputGivenDuringRun()
@@ -175,13 +171,13 @@ void TOKBottomDlg::dropInputGivenDuringRun()
     QCoreApplication::processEvents(QEventLoop::AllEvents, staleInputDrainTime);
 }
 
-void TOKBottomDlg::showFinishedView(const RunFailures &failures)
+void TOKBottomDlg::showFinishedView(const zorvel::RenameReport &report)
 {
     ProgressLine->hide();
     setMessage(Label1, u"ファイル名変更終了しました。"_s);
     setMessage(Label2,
                QString::number(Form1->FileListBox1->fileList().count()) + u"個のファイルを処理しました。"_s);
-    showFailures(failures);
+    showFailures(report);
     m_view = View::Finished;
     Button1->show();
     // Showing the main window may have taken the keyboard from the dialog.
@@ -205,28 +201,36 @@ void TOKBottomDlg::showProgress(int pass, int done, int total)
     m_sinceRepaint.start();
 }
 
-void TOKBottomDlg::showFailures(const RunFailures &failures)
+void TOKBottomDlg::showFailures(const zorvel::RenameReport &report)
 {
-    const zorvel::RenameFailures &first = failures.firstPass;
-    const zorvel::RenameFailures &second = failures.secondPass;
-    const bool failed = !first.empty() || !second.empty();
-    FailureSummary->setVisible(failed);
-    FailureList->setVisible(failed);
-    setFixedSize(failed ? clientSizeWithFailures : clientSize);
-    if (!failed)
+    const auto inPass = [&](int pass) {
+        return std::count_if(report.failures.begin(), report.failures.end(),
+                             [&](const zorvel::RenameFailure &failure) { return failure.pass == pass; });
+    };
+    const qsizetype first = inPass(1), second = inPass(2);
+    const bool shown = first > 0 || second > 0 || report.arrived > 0;
+    FailureSummary->setVisible(shown);
+    FailureList->setVisible(shown);
+    setFixedSize(shown ? clientSizeWithFailures : clientSize);
+    if (!shown)
         return;
 
     QStringList summary;
-    if (!second.empty())
-        summary << QString::number(second.size()) + u"個のファイルは名前を変更できませんでした。"_s;
-    if (!first.empty())
-        summary << QString::number(first.size()) + u"個のファイルは一時ファイル名にできませんでした。"_s;
+    if (second > 0)
+        summary << QString::number(second) + u"個のファイルは名前を変更できませんでした。"_s;
+    if (first > 0)
+        summary << QString::number(first) + u"個のファイルは一時ファイル名にできませんでした。"_s;
+    if (report.arrived > 0)
+        summary << QString::number(report.arrived) +
+                       u"個のファイルは実行中に増えたもので、変更していません。"_s;
     FailureSummary->setText(summary.join(u'\n'));
 
     QStringList lines;
-    for (const zorvel::RenameFailures *pass : {&first, &second}) {
-        for (const zorvel::RenameFailure &failure : *pass)
-            lines << failureLine(failure);
+    for (const int pass : {1, 2}) {
+        for (const zorvel::RenameFailure &failure : report.failures) {
+            if (failure.pass == pass)
+                lines << failureLine(failure);
+        }
     }
     FailureList->setPlainText(lines.join(u'\n'));
 }

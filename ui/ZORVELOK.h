@@ -34,22 +34,16 @@ private:
         Finished
     };
 
-    struct RunFailures
-    {
-        zorvel::RenameFailures firstPass;
-        zorvel::RenameFailures secondPass;
-    };
-
     void FormCreate();
     void FormShow();
     void showConfirmView();
     void showRunningView();
-    RunFailures renameFiles();
+    zorvel::RenameReport renameFiles();
     static void dropInputGivenDuringRun();
-    void showFinishedView(const RunFailures &failures);
+    void showFinishedView(const zorvel::RenameReport &report);
     void setMainWindowBusy(bool busy);
     void showProgress(int pass, int done, int total);
-    void showFailures(const RunFailures &failures);
+    void showFailures(const zorvel::RenameReport &report);
     void recoverFromError();
     void setMessage(QLabel *label, const QString &text);
 

@@ -40,12 +40,12 @@ QByteArray TForm1::baseName() const
     return Edit1->text().toUtf8();
 }
 
-zorvel::RenameFailures TForm1::renametemp(const zorvel::RenameProgress &progress)
+zorvel::PassResult TForm1::renametemp(const zorvel::RenameProgress &progress)
 {
     return zorvel::renameToTemporaryNames(FileListBox1->fileList(), progress);
 }
 
-zorvel::RenameFailures TForm1::renamestart(const zorvel::RenameProgress &progress)
+zorvel::PassResult TForm1::renamestart(const zorvel::RenameProgress &progress)
 {
     return zorvel::renameToFinalNames(FileListBox1->fileList(), baseName(), SpinEdit1->value(), progress);
 }

@@ -18,8 +18,8 @@ public:
     QByteArray baseName() const;
 
     // The two passes of a run over the file list; each returns the files it could not rename.
-    zorvel::RenameFailures renametemp(const zorvel::RenameProgress &progress = {});
-    zorvel::RenameFailures renamestart(const zorvel::RenameProgress &progress = {});
+    zorvel::PassResult renametemp(const zorvel::RenameProgress &progress = {});
+    zorvel::PassResult renamestart(const zorvel::RenameProgress &progress = {});
 
     void Button1Click();
 

@@ -14,9 +14,10 @@ QString applicationTitle()
     return name.left(1) + name.mid(1).toLower();
 }
 
-void showErrorBox(const QString &message)
+void showErrorBox(const QString &message, const QString &detail)
 {
     QMessageBox box(QMessageBox::Critical, applicationTitle(), message + u'.', QMessageBox::Ok);
+    box.setInformativeText(detail);
     box.setObjectName(QStringLiteral("ErrorBox"));
     box.exec();
 }

@@ -11,8 +11,9 @@ namespace zorvel {
 // in lower case.
 QString applicationTitle();
 
-// Shows the message, with a final ".", in a critical box titled with the application's title.
-void showErrorBox(const QString &message);
+// Shows the message, with a final ".", in a critical box titled with the application's title; the detail,
+// if any, on a line of its own below.
+void showErrorBox(const QString &message, const QString &detail = {});
 
 // Runs an event handler's body. An error raised inside ends the body and is shown in the error box;
 // the event loop goes on.
@@ -21,7 +22,7 @@ template<class Handler> void guarded(Handler &&handler)
     try {
         handler();
     } catch (const Error &e) {
-        showErrorBox(e.message());
+        showErrorBox(e.message(), e.detail());
     } catch (const std::exception &e) {
         showErrorBox(QString::fromLocal8Bit(e.what()));
     }

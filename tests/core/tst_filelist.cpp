@@ -63,7 +63,8 @@ private Q_SLOTS:
     void rereadFollowsDiskAndClearsSelection();
     void rereadFailureKeepsList_data();
     void rereadFailureKeepsList();
-    void readErrorEndsListingQuietly();
+    void readErrorKeepsList_data();
+    void readErrorKeepsList();
     void setDirectoryFromListedDirectory();
     void setDirectoryFailureKeepsList_data();
     void setDirectoryFailureKeepsList();
@@ -229,18 +230,42 @@ void TestFileList::rereadFailureKeepsList()
     QCOMPARE(reset.count(), 0);
 }
 
-void TestFileList::readErrorEndsListingQuietly()
+void TestFileList::readErrorKeepsList_data()
 {
+    QTest::addColumn<bool>("changeDirectory");
+    QTest::addColumn<int>("readErrorAfter");
+    QTest::newRow("re-read, no entry read") << false << 0;
+    QTest::newRow("re-read, part-way") << false << 3;
+    QTest::newRow("change of directory, part-way") << true << 3;
+}
+
+void TestFileList::readErrorKeepsList()
+{
+    QFETCH(bool, changeDirectory);
+    QFETCH(int, readErrorAfter);
     const ScratchDir tmp;
     const QByteArray dir = tmp.path();
-    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(makeDirectory(dir, "other"));
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        QVERIFY(touch(dir, name));
+        QVERIFY(touch(dir + "/other", name));
+    }
     fixture::TestFileSystem fs;
     FileList list(fs);
     list.setDirectory(dir);
-    QCOMPARE(list.count(), 1);
-    fs.readErrorAfter = 0;
-    list.reread();
-    QCOMPARE(list.count(), 0);
+    const QByteArrayList before = listed(list);
+    list.setSelectionIndex(1);
+
+    // A short list would be renamed as if it were the whole directory.
+    fs.readErrorAfter = readErrorAfter;
+    const auto [code, message] =
+        ioError([&] { changeDirectory ? list.setDirectory(dir + "/other") : list.reread(); });
+    QCOMPARE(code, 21);
+    QCOMPARE(message, QStringLiteral("I/O ｴﾗｰ (21)"));
+    QCOMPARE(list.directory(), dir);
+    QCOMPARE(listed(list), before);
+    QCOMPARE(list.selectionIndex(), 1);
+    QCOMPARE(currentDirectory(), dir);
 }
 
 void TestFileList::setDirectoryFromListedDirectory()

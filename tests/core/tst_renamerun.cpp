@@ -39,7 +39,33 @@ bool operator==(const RenameFailure &a, const RenameFailure &b)
     return a.name == b.name && a.newName == b.newName && a.error == b.error;
 }
 
+// A medium that fails the run in the ways real ones do.
+class FailingMedium : public fixture::TestFileSystem
+{
+public:
+    int syncError = 0;
+    // Its driver destroys a file renamed to a name with a non-ASCII byte and answers EPERM.
+    bool losesOnNonAscii = false;
+    int losses = 0;
+
+    int sync(int fd) override { return syncError ? syncError : TestFileSystem::sync(fd); }
+    int renameAt2(int dirFd, const QByteArray &from, const QByteArray &to, unsigned flags) override
+    {
+        if (losesOnNonAscii && std::any_of(to.begin(), to.end(), [](char c) { return c & 0x80; })) {
+            ++losses;
+            ::unlinkat(dirFd, from.constData(), 0);
+            return EPERM;
+        }
+        return TestFileSystem::renameAt2(dirFd, from, to, flags);
+    }
+};
+
+// Something that happens in the directory at the end of the first pass, before its re-read.
+using BetweenPasses = std::function<void(const QByteArray &dir)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(BetweenPasses)
 
 class TestRenameRun : public QObject
 {
@@ -62,6 +88,8 @@ private Q_SLOTS:
     void renamesLandInListedDirectory();
     void directoryGoneBetweenPasses();
     void passesWalkTheSelection();
+    void mediumFaults_data();
+    void mediumFaults();
 
 private:
     QString m_startDirectory;
@@ -305,7 +333,7 @@ void TestRenameRun::renamesLandInListedDirectory()
     list.setSelectionIndex(0);
     QDir::setCurrent(QFile::decodeName(elsewhere.path()));
 
-    QVERIFY(renameToTemporaryNames(list).empty());
+    QVERIFY(renameToTemporaryNames(list).failures.empty());
     QCOMPARE(entries(dir), QByteArrayList{"ZORVEL_TMPFILE_0000.txt"});
     QCOMPARE(entries(elsewhere.path()), QByteArrayList{"a.txt"});
 }
@@ -358,6 +386,99 @@ void TestRenameRun::passesWalkTheSelection()
     // 0, 1, 2, none in each pass
     QCOMPARE(selection.count(), 8);
     QCOMPARE(fs.syncs, 2);
+}
+
+void TestRenameRun::mediumFaults_data()
+{
+    QTest::addColumn<QByteArray>("baseName");
+    QTest::addColumn<int>("syncError");
+    QTest::addColumn<bool>("losesOnNonAscii");
+    QTest::addColumn<BetweenPasses>("betweenPasses");
+    QTest::addColumn<QByteArrayList>("after"); // the directory afterwards, in byte order
+    QTest::addColumn<int>("arrived");
+    QTest::addColumn<QString>("error");  // the start of the message the run stops with; empty: none
+    QTest::addColumn<QString>("detail"); // where the files stand, as the error says
+
+    const QString onTemporary =
+        QStringLiteral("ファイルは元の名前か一時ファイル名（ZORVEL_TMPFILE_…）のままです。");
+    const QByteArrayList temporary{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt",
+                                   "ZORVEL_TMPFILE_0002.txt"};
+    const QByteArrayList final{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt"};
+    QTest::newRow("directory sync fails")
+        << QByteArray("FaileName_") << EIO << false << BetweenPasses() << temporary << 0
+        << QStringLiteral("ディスクへの書き込みを確かめられませんでした（ディスクの読み書きに失敗しました）")
+        << onTemporary;
+    // The first file is lost to the driver; the run stops before it loses the others.
+    QTest::newRow("medium loses a renamed file")
+        << QByteArray("写真_") << 0 << true << BetweenPasses() << temporary.mid(1) << 0
+        << QStringLiteral("「ZORVEL_TMPFILE_0000.txt」の名前を変えようとしたところ、ファイルがなくなりました")
+        << QStringLiteral("ファイルは一時ファイル名か新しい名前になっています。");
+    QTest::newRow("a file arrives during the run")
+        << QByteArray("FaileName_") << 0 << false
+        << BetweenPasses([](const QByteArray &dir) { QVERIFY(touch(dir, "IMG_0001.txt")); })
+        << QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt", "IMG_0001.txt"}
+        << 1 << QString() << QString();
+    QTest::newRow("directory moved away")
+        << QByteArray("FaileName_") << 0 << false << BetweenPasses([](const QByteArray &dir) {
+               QVERIFY(::rename(dir.constData(), (dir + "-moved").constData()) == 0);
+               QVERIFY(::mkdir(dir.constData(), 0755) == 0);
+           })
+        << QByteArrayList() << 0 << QStringLiteral("不正なﾌｧｲﾙ名です") << onTemporary;
+    QTest::newRow("a link to a listed file") << QByteArray("FaileName_") << 0 << false << BetweenPasses()
+                                             << QByteArrayList{} << 0 << QString() << QString();
+}
+
+void TestRenameRun::mediumFaults()
+{
+    QFETCH(QByteArray, baseName);
+    QFETCH(int, syncError);
+    QFETCH(bool, losesOnNonAscii);
+    QFETCH(BetweenPasses, betweenPasses);
+    QFETCH(QByteArrayList, after);
+    QFETCH(int, arrived);
+    QFETCH(QString, error);
+    QFETCH(QString, detail);
+
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path() + "/work";
+    QVERIFY(::mkdir(dir.constData(), 0755) == 0);
+    const bool withLink = QByteArray(QTest::currentDataTag()) == "a link to a listed file";
+    QVERIFY(touch(dir, "a.txt"));
+    QVERIFY(touch(dir, "b.txt"));
+    if (withLink)
+        QVERIFY(::symlink("a.txt", (dir + "/b.txt.link").constData()) == 0);
+    else
+        QVERIFY(touch(dir, "c.txt"));
+    FailingMedium fs;
+    fs.losesOnNonAscii = losesOnNonAscii;
+    FileList list(fs);
+    list.setDirectory(dir);
+    QCOMPARE(list.count(), 3);
+
+    RenameReport report;
+    QString message, standing;
+    try {
+        fs.syncError = syncError;
+        report = renameAll(list, baseName, 0, [&](int pass, int done, int total) {
+            if (pass == 1 && done == total && betweenPasses)
+                betweenPasses(dir);
+        });
+    } catch (const Error &e) {
+        message = e.message();
+        standing = e.detail();
+    }
+    QVERIFY2(message.startsWith(error) && message.isEmpty() == error.isEmpty(), qPrintable(message));
+    QCOMPARE(standing, detail);
+    QCOMPARE(report.arrived, arrived);
+    QVERIFY(fs.losses <= 1);
+    if (withLink) {
+        // The link dangles once its target is renamed, and still takes its final name.
+        QCOMPARE(entries(dir),
+                 (QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.link"}));
+        QVERIFY(report.failures.empty());
+    } else if (!after.isEmpty()) {
+        QCOMPARE(entries(dir), after);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRenameRun)
