@@ -1,0 +1,103 @@
+#include "fixture.h"
+#include "inventory.h"
+#include "realmedia.h"
+
+#include <QTest>
+
+using namespace zorvel;
+using realmedia::Medium;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(realmedia::Medium)
+
+// How the run meets a medium that fails it, on real filesystems: it stops and says so, or reports what it
+// left, but never loses more than a broken driver takes, and never renames what nobody confirmed.
+class TestMediaFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runStopsOrReports_data();
+    void runStopsOrReports();
+};
+
+void TestMediaFaults::runStopsOrReports_data()
+{
+    QTest::addColumn<Medium>("medium");
+    QTest::addColumn<QStringList>("faults");        // from the start
+    QTest::addColumn<QStringList>("betweenPasses"); // from the end of the first pass on
+    QTest::addColumn<QByteArray>("baseName");
+    QTest::addColumn<QString>("error");       // the start of the message the run stops with
+    QTest::addColumn<int>("lost");            // files gone afterwards
+    QTest::addColumn<QByteArray>("arriving"); // a file written during the run, by another program
+
+    const QByteArray base("FaileName_");
+    QTest::newRow("faultfs, directory sync fails")
+        << Medium::FaultFs << QStringList{u"--fsyncdir-eio"_s} << QStringList() << base
+        << QStringLiteral("ディスクへの書き込みを確かめられませんでした") << 0 << QByteArray();
+    QTest::newRow("faultfs, listing fails at the re-read")
+        << Medium::FaultFs << QStringList() << QStringList{u"--readdir-eio-after=2"_s} << base
+        << QStringLiteral("I/O ｴﾗｰ (21)") << 0 << QByteArray();
+    QTest::newRow("faultfs, rename destroys the file")
+        << Medium::FaultFs << QStringList{u"--rename-loses-non-ascii"_s} << QStringList()
+        << QByteArray("写真_") << QStringLiteral("「ZORVEL_TMPFILE_0000.jpg」の名前を変えようとしたところ")
+        << 1 << QByteArray();
+    // The FAT driver itself destroys a file it is asked to give a name it cannot write.
+    QTest::newRow("fusefat, non-ASCII base name")
+        << Medium::Fat << QStringList() << QStringList() << QByteArray("写真_")
+        << QStringLiteral("「ZORVEL_TMPFILE_0000.jpg」の名前を変えようとしたところ") << 1 << QByteArray();
+    QTest::newRow("ntfs-3g, a file arrives during the run")
+        << Medium::Ntfs << QStringList() << QStringList() << base << QString() << 0
+        << QByteArray("IMG_0100.jpg");
+}
+
+void TestMediaFaults::runStopsOrReports()
+{
+    QFETCH(Medium, medium);
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, betweenPasses);
+    QFETCH(QByteArray, baseName);
+    QFETCH(QString, error);
+    QFETCH(int, lost);
+    QFETCH(QByteArray, arriving);
+
+    realmedia::Mount mount(medium);
+    REALMEDIA_MOUNT(mount);
+    const QByteArray dir = mount.path();
+    const QByteArrayList files{"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg", "IMG_0004.jpg"};
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY(fixture::write(dir, files[i], inventory::uniqueContents(files[i], i)));
+    const inventory::Files before = inventory::regularFiles(dir);
+    QVERIFY(mount.setFaults(faults));
+
+    const realmedia::RunOutcome outcome =
+        realmedia::runRename(dir, baseName, 0, [&](int pass, int done, int total) {
+            if (pass != 1 || done != total)
+                return;
+            QVERIFY(mount.setFaults(faults + betweenPasses));
+            if (!arriving.isEmpty())
+                QVERIFY(fixture::write(dir, arriving, "written while the run went"));
+        });
+    QVERIFY(mount.setFaults({}));
+    QVERIFY2(outcome.error.startsWith(error) && outcome.error.isEmpty() == error.isEmpty(),
+             qPrintable(outcome.error));
+
+    const inventory::Files afterwards = inventory::regularFiles(dir);
+    int gone = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!afterwards.contains(it.key()))
+            ++gone;
+        else
+            QVERIFY(inventory::isRunName(afterwards[it.key()], it.value(), baseName));
+    }
+    QCOMPARE(gone, lost);
+    if (!arriving.isEmpty()) {
+        QCOMPARE(outcome.report.arrived, 1);
+        QCOMPARE(fixture::contents(dir, arriving), QByteArray("written while the run went"));
+        for (qsizetype p = 0; p < files.size(); ++p)
+            QCOMPARE(afterwards.value(before.key(files[p])), finalName(baseName, 0, p, files[p]));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMediaFaults)
+#include "tst_mediafaults.moc"
