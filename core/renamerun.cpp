@@ -21,10 +21,10 @@ bool isGone(FileSystem &fs, int dirFd, const QByteArray &name)
 }
 
 // A failed rename must leave the file under one of its two names; a medium whose driver destroys it
-// instead would lose every further file the same way.
+// instead would lose every further file the same way. ENOENT says someone else removed it first.
 void checkNotLost(FileSystem &fs, int dirFd, const RenameFailure &failure)
 {
-    if (isGone(fs, dirFd, failure.name) && isGone(fs, dirFd, failure.newName))
+    if (failure.error != ENOENT && isGone(fs, dirFd, failure.name) && isGone(fs, dirFd, failure.newName))
         throw LostFileError(failure.name, failure.error);
 }
 

@@ -52,15 +52,18 @@ public:
             if (!box || box->objectName() != u"ErrorBox"_s)
                 return;
             m_shown << box->text();
+            m_details << box->informativeText();
             box->accept();
         });
         m_timer.start(10);
     }
     const QStringList &shown() const { return m_shown; }
+    const QStringList &details() const { return m_details; }
 
 private:
     QTimer m_timer;
     QStringList m_shown;
+    QStringList m_details;
 };
 
 } // namespace
@@ -425,9 +428,9 @@ void TestDialog::removedDirectoryRecoversToIdle()
     const ErrorBoxCloser closer;
     OKBottomDlg->OKBtn->click();
 
-    QCOMPARE(closer.shown().size(), 1);
-    QVERIFY(closer.shown().first().size() > 1);
-    QVERIFY(closer.shown().first().endsWith(u'.'));
+    QCOMPARE(closer.shown(), QStringList{u"不正なﾌｧｲﾙ名です."_s});
+    QCOMPARE(closer.details(),
+             QStringList{u"ファイルは元の名前か一時ファイル名（ZORVEL_TMPFILE_…）のままです。"_s});
     QVERIFY(mainWindowIdle());
     QVERIFY(!OKBottomDlg->ProgressLine->isVisible());
 }
