@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace zorvel {
@@ -56,7 +60,11 @@ int FileSystem::readDirectory(int dirFd, const EntryVisitor &visit)
             return 0;
         for (ssize_t offset = 0; offset < length;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + offset);
-            visit(QByteArrayView(entry->d_name), entry->d_type);
+            // The name as long as the record holds it: d_name is declared 256 bytes, but names on NTFS and
+            // exFAT run past that.
+            const char *name = entry->d_name;
+            visit(QByteArrayView(name, qstrnlen(name, entry->d_reclen - offsetof(dirent64, d_name))),
+                  entry->d_type);
             offset += entry->d_reclen;
         }
     }
@@ -98,10 +106,56 @@ int FileSystem::close(int fd)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-long FileSystem::nameMax(int dirFd)
+namespace {
+
+constexpr long ntfs3Magic = 0x7366746e;
+constexpr long ntfsMagic = 0x5346544e;
+
+// NTFS, exFAT and FAT, by the kernel's drivers or through FUSE on a block device (fuseblk: ntfs-3g,
+// exfat-fuse), which shows by the device number of its files where other FUSE mounts have an anonymous one.
+bool countsUtf16(int dirFd)
 {
+    struct statfs fs;
+    if (::fstatfs(dirFd, &fs) != 0)
+        return false;
+    switch (long(fs.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case ntfs3Magic:
+    case ntfsMagic:
+        return true;
+    case FUSE_SUPER_MAGIC: {
+        struct stat st;
+        return ::fstat(dirFd, &st) == 0 && major(st.st_dev) != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+qsizetype NameLimit::lengthOf(QByteArrayView name) const
+{
+    if (!countsUtf16)
+        return name.size();
+    // One unit for each character's first byte, two for a character beyond the BMP.
+    qsizetype units = 0;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80;
+        units += byte >= 0xF0;
+    }
+    return units;
+}
+
+NameLimit FileSystem::nameLimit(int dirFd)
+{
+    // These report 255 or 1530 (bytes of the widest character set), while the real limit is 255 units.
+    if (countsUtf16(dirFd))
+        return {255, true};
     const long max = ::fpathconf(dirFd, _PC_NAME_MAX);
-    return max > 0 ? max : NAME_MAX;
+    return {max > 0 ? max : NAME_MAX, false};
 }
 
 } // namespace zorvel

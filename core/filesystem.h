@@ -2,10 +2,22 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <climits>
 #include <functional>
 #include <sys/stat.h>
 
 namespace zorvel {
+
+// How long a file name a directory takes.
+struct NameLimit
+{
+    long max = NAME_MAX;
+    // NTFS, exFAT and FAT count UTF-16 units, not bytes: 255 of them may take 765 bytes of Japanese.
+    bool countsUtf16 = false;
+
+    // The name's length as the limit counts it (a UTF-8 name).
+    qsizetype lengthOf(QByteArrayView name) const;
+};
 
 // The POSIX calls the core makes, behind one virtual seam so that tests can refuse a rename or lose a
 // directory without root. Every call returns 0 or an errno value. The program only ever uses system().
@@ -35,8 +47,7 @@ public:
     virtual int unlinkAt(int dirFd, const QByteArray &name);
     virtual int sync(int fd);
     virtual int close(int fd);
-    // The longest file name the directory takes, in bytes.
-    virtual long nameMax(int dirFd);
+    virtual NameLimit nameLimit(int dirFd);
 };
 
 } // namespace zorvel

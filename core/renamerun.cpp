@@ -108,13 +108,17 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
     // A leading dot would hide every renamed file: the list would come back empty after the run.
     if (baseName.startsWith('.'))
         throw BaseNameError(QStringLiteral("「.」で始まるファイル名は隠しファイルになります"));
-    const long nameMax =
-        list.directoryDescriptor() >= 0 ? list.fileSystem().nameMax(list.directoryDescriptor()) : 255;
+    const NameLimit limit = list.directoryDescriptor() >= 0
+                                ? list.fileSystem().nameLimit(list.directoryDescriptor())
+                                : NameLimit{};
+    const qsizetype baseLength = limit.lengthOf(baseName);
     for (int position = 0; position < list.count(); ++position) {
-        const qsizetype length = baseName.size() + sequenceLength(qint64(startNumber) + position) +
-                                 extensionOf(list.name(position)).size();
-        if (length > nameMax)
-            throw BaseNameError(QStringLiteral("変更後のファイル名が%1バイトを超えます").arg(nameMax));
+        const qsizetype length = baseLength + sequenceLength(qint64(startNumber) + position) +
+                                 limit.lengthOf(extensionOf(list.name(position)));
+        if (length > limit.max)
+            throw BaseNameError((limit.countsUtf16 ? QStringLiteral("変更後のファイル名が%1文字を超えます")
+                                                   : QStringLiteral("変更後のファイル名が%1バイトを超えます"))
+                                    .arg(limit.max));
     }
 }
 

@@ -149,6 +149,7 @@ public:
     std::function<int(const QByteArray &name)> refuseUnlink; // errno for a name that cannot be removed
     int openDirectoryError = 0;
     long nameMaxValue = 0;
+    bool countsUtf16 = false;
     int syncs = 0;
     int links = 0;
     int plainRenames = 0;
@@ -208,7 +209,10 @@ public:
         return FileSystem::sync(fd);
     }
 
-    long nameMax(int dirFd) override { return nameMaxValue ? nameMaxValue : FileSystem::nameMax(dirFd); }
+    zorvel::NameLimit nameLimit(int dirFd) override
+    {
+        return nameMaxValue ? zorvel::NameLimit{nameMaxValue, countsUtf16} : FileSystem::nameLimit(dirFd);
+    }
 
 private:
     int refused(const QByteArray &name) const { return refuseRename ? refuseRename(name) : 0; }

@@ -16,6 +16,11 @@ Q_DECLARE_METATYPE(Failures)
 
 namespace {
 
+QByteArray repeated(const char *text, int times)
+{
+    return QByteArray(text).repeated(times);
+}
+
 // What another program writes under a name it makes (tests/faultfs, --intrude).
 QByteArray intruderContents(const QByteArray &name)
 {
@@ -62,6 +67,25 @@ void TestRealMedia::run_data()
     allRenamed("ntfs-3g", Medium::Ntfs, {}, japanese);
     allRenamed("exfat-fuse", Medium::Exfat, {}, japanese);
     allRenamed("fusefat, ASCII names", Medium::Fat, {}, ascii);
+
+    const QByteArrayList abc{"a.txt", "b.txt", "c.txt"};
+    // Names past 255 bytes, as NTFS and exFAT hold them (255 UTF-16 units): a long name; a name whose
+    // temporary name runs past 255 bytes (an extension of 253); such a temporary name left by an earlier run.
+    const QByteArrayList longNames{repeated("あ", 200) + ".jpg", "x." + repeated("い", 84),
+                                   "ZORVEL_TMPFILE_0007." + repeated("う", 84)};
+    // A base name of 721 bytes makes final names of 249 units.
+    const QByteArray longBase = repeated("写", 240) + '_';
+    const QString tooManyUnits = QStringLiteral("変更後のファイル名が255文字を超えます");
+    for (const Medium medium : {Medium::Ntfs, Medium::Exfat}) {
+        const char *name = realmedia::mediumName(medium);
+        QTest::addRow("%s, names past 255 bytes", name) << medium << QStringList() << longNames << base
+                                                        << QByteArrayList() << Failures{} << QString() << 0;
+        QTest::addRow("%s, base name past 255 bytes", name)
+            << medium << QStringList() << abc << longBase << QByteArrayList() << Failures{} << QString() << 0;
+        QTest::addRow("%s, base name past 255 units", name)
+            << medium << QStringList() << abc << repeated("写", 248) << abc << Failures{} << tooManyUnits
+            << 0;
+    }
 }
 
 void TestRealMedia::run()

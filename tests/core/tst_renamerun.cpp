@@ -217,23 +217,32 @@ void TestRenameRun::baseNameChecked_data()
     QTest::addColumn<QByteArray>("baseName");
     QTest::addColumn<int>("startNumber");
     QTest::addColumn<long>("nameMax");
+    QTest::addColumn<bool>("countsUtf16");
     QTest::addColumn<QString>("refusal");
     const QString tooLong = QStringLiteral("変更後のファイル名が18バイトを超えます");
-    QTest::newRow("slash") << QByteArray("sub/x") << 0 << 0L
+    QTest::newRow("slash") << QByteArray("sub/x") << 0 << 0L << false
                            << QStringLiteral("ファイル名に「/」は使えません");
-    QTest::newRow("parent") << QByteArray("../x") << 0 << 0L
+    QTest::newRow("parent") << QByteArray("../x") << 0 << 0L << false
                             << QStringLiteral("ファイル名に「/」は使えません");
-    QTest::newRow("nul") << QByteArray("a\0b", 3) << 0 << 0L
+    QTest::newRow("nul") << QByteArray("a\0b", 3) << 0 << 0L << false
                          << QStringLiteral("ファイル名にNUL文字は使えません");
-    QTest::newRow("leading dot") << QByteArray(".x") << 0 << 0L
+    QTest::newRow("leading dot") << QByteArray(".x") << 0 << 0L << false
                                  << QStringLiteral("「.」で始まるファイル名は隠しファイルになります");
-    QTest::newRow("inner dot") << QByteArray("x.y_") << 0 << 0L << QString();
-    QTest::newRow("empty") << QByteArray() << 0 << 0L << QString();
-    QTest::newRow("at the limit") << QByteArray("FaileName_") << 0 << 18L << QString();
-    QTest::newRow("one byte over") << QByteArray("FaileName_x") << 0 << 18L << tooLong;
-    QTest::newRow("fifth digit over") << QByteArray("FaileName_") << 9999 << 18L << tooLong;
-    QTest::newRow("real limit") << QByteArray(251, 'x') << 0 << 0L
+    QTest::newRow("inner dot") << QByteArray("x.y_") << 0 << 0L << false << QString();
+    QTest::newRow("empty") << QByteArray() << 0 << 0L << false << QString();
+    QTest::newRow("at the limit") << QByteArray("FaileName_") << 0 << 18L << false << QString();
+    QTest::newRow("one byte over") << QByteArray("FaileName_x") << 0 << 18L << false << tooLong;
+    QTest::newRow("fifth digit over") << QByteArray("FaileName_") << 9999 << 18L << false << tooLong;
+    QTest::newRow("real limit") << QByteArray(251, 'x') << 0 << 0L << false
                                 << QStringLiteral("変更後のファイル名が255バイトを超えます");
+    // NTFS, exFAT and FAT count UTF-16 units: 30 bytes of Japanese are 10 of them, a pair beyond the BMP 2.
+    const QString tooManyUnits = QStringLiteral("変更後のファイル名が18文字を超えます");
+    QTest::newRow("UTF-16 units at the limit")
+        << QByteArray("あいうえおかきくけこ") << 0 << 18L << true << QString();
+    QTest::newRow("UTF-16 unit over")
+        << QByteArray("あいうえおかきくけこさ") << 0 << 18L << true << tooManyUnits;
+    QTest::newRow("UTF-16 pair over")
+        << QByteArray("あいうえおかきくけ𠀋") << 0 << 18L << true << tooManyUnits;
 }
 
 // A base name refused is refused before any file is touched.
@@ -242,6 +251,7 @@ void TestRenameRun::baseNameChecked()
     QFETCH(QByteArray, baseName);
     QFETCH(int, startNumber);
     QFETCH(long, nameMax);
+    QFETCH(bool, countsUtf16);
     QFETCH(QString, refusal);
     const ScratchDir tmp;
     const QByteArray dir = tmp.path();
@@ -250,6 +260,7 @@ void TestRenameRun::baseNameChecked()
     QVERIFY(touch(dir, "b.txt"));
     fixture::TestFileSystem fs;
     fs.nameMaxValue = nameMax;
+    fs.countsUtf16 = countsUtf16;
     FileList list(fs);
     list.setDirectory(dir);
 
