@@ -138,6 +138,12 @@ LostFileError::LostFileError(const QByteArray &name, int err)
 {
 }
 
+TwoNamesError::TwoNamesError(const QByteArray &name, const QByteArray &otherName)
+    : Error(QStringLiteral("名前の変更を元に戻せず、ファイルが「%1」と「%2」の二つの名前で残っています")
+                .arg(displayName(name), displayName(otherName)))
+{
+}
+
 QString ioErrorMessage(int code)
 {
     switch (code) {

@@ -56,6 +56,14 @@ public:
     LostFileError(const QByteArray &name, int err);
 };
 
+// A rename that could neither be finished nor undone: the file is under both names. The run stops here,
+// or every further file would be doubled too.
+class TwoNamesError : public Error
+{
+public:
+    TwoNamesError(const QByteArray &name, const QByteArray &otherName);
+};
+
 // The classic text for an I/O error number: 2, 3, 4, 5, 100, 101, 106 have their own, the rest "I/O ｴﾗｰ (n)".
 QString ioErrorMessage(int code);
 

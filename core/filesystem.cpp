@@ -85,6 +85,17 @@ int FileSystem::renameAt(int dirFd, const QByteArray &from, const QByteArray &to
     return ::renameat(dirFd, from.constData(), dirFd, to.constData()) == 0 ? 0 : errno;
 }
 
+int FileSystem::reserveName(int dirFd, const QByteArray &name, struct stat &st)
+{
+    const int fd =
+        ::openat(dirFd, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    const int err = ::fstat(fd, &st) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
 int FileSystem::linkAt(int dirFd, const QByteArray &from, const QByteArray &to)
 {
     // Without AT_SYMLINK_FOLLOW a symbolic link is linked itself, not its target.

@@ -41,8 +41,11 @@ public:
     virtual int statAt(int dirFd, const QByteArray &name, int flags, struct stat &st);
     // renameat2 within one directory.
     virtual int renameAt2(int dirFd, const QByteArray &from, const QByteArray &to, unsigned flags);
-    // Plain renameat within one directory: replaces the target, so only for a name known to be free.
+    // Plain renameat within one directory: replaces the target, so only over a name of our own.
     virtual int renameAt(int dirFd, const QByteArray &from, const QByteArray &to);
+    // Makes an empty file under the name, which must be free (O_CREAT | O_EXCL: EEXIST otherwise), and
+    // gives its identity. The file is closed again.
+    virtual int reserveName(int dirFd, const QByteArray &name, struct stat &st);
     virtual int linkAt(int dirFd, const QByteArray &from, const QByteArray &to);
     virtual int unlinkAt(int dirFd, const QByteArray &name);
     virtual int sync(int fd);

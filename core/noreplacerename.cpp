@@ -1,5 +1,6 @@
 #include "noreplacerename.h"
 
+#include "error.h"
 #include "filesystem.h"
 
 #include <cerrno>
@@ -10,22 +11,53 @@ namespace zorvel {
 
 namespace {
 
-// linkat answers these where the file system keeps no hard links (or no more of them for this file).
-bool noHardLinks(int err)
+bool isSameFile(const struct stat &a, const struct stat &b)
 {
-    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV || err == EMLINK;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Where hard links are missing too: the narrower guarantee of checking that the name is free just before.
-int renameIfFree(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArray &to)
+// Whether the name stands for the file, without following a link.
+bool names(FileSystem &fs, int dirFd, const QByteArray &name, const struct stat &file)
 {
     struct stat st;
-    const int err = fs.statAt(dirFd, to, AT_SYMLINK_NOFOLLOW, st);
-    if (err == 0)
-        return EEXIST;
-    if (err != ENOENT)
+    return fs.statAt(dirFd, name, AT_SYMLINK_NOFOLLOW, st) == 0 && isSameFile(st, file);
+}
+
+// Where there are neither RENAME_NOREPLACE nor hard links, the new name is taken first by an empty file of
+// our own, so that another program making that name from now on finds it taken; the rename then replaces
+// only that file. This has a race left: a program that writes into or renames over the reservation between
+// the check and the rename loses what it wrote.
+int renameOverReservation(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArray &to)
+{
+    struct stat reserved;
+    if (const int err = fs.reserveName(dirFd, to, reserved))
         return err;
-    return fs.renameAt(dirFd, from, to);
+    const auto isStillOurs = [&] {
+        struct stat st;
+        return fs.statAt(dirFd, to, AT_SYMLINK_NOFOLLOW, st) == 0 && isSameFile(st, reserved) &&
+               st.st_size == 0;
+    };
+    // Someone else's now: leave it to them.
+    if (!isStillOurs())
+        return EEXIST;
+    const int err = fs.renameAt(dirFd, from, to);
+    if (err && isStillOurs())
+        fs.unlinkAt(dirFd, to);
+    return err;
+}
+
+// The file is under both names after the link; the unlink of the old one reported err.
+int finishLink(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArray &to, int err)
+{
+    struct stat file;
+    // The old name can be gone all the same (a retransmitted NFS request answers ENOENT to a removal that
+    // was done): then the rename is done, and removing the new name would remove the file's last name.
+    if (fs.statAt(dirFd, to, AT_SYMLINK_NOFOLLOW, file) != 0 || !names(fs, dirFd, from, file))
+        return 0;
+    // Leave the file as it was rather than under two names.
+    if (fs.unlinkAt(dirFd, to) != 0 && names(fs, dirFd, to, file))
+        throw TwoNamesError(from, to);
+    return err;
 }
 
 } // namespace
@@ -37,14 +69,12 @@ int renameNoReplace(FileSystem &fs, int dirFd, const QByteArray &from, const QBy
     if (err != EINVAL && err != ENOSYS)
         return err;
 
-    // A second name, then the old one removed: the link fails when the new name exists.
+    // A second name, then the old one removed: the link fails when the new name exists. Any other failure
+    // (no hard links here, EROFS from a FUSE filesystem without link) leaves the last resort.
     if (const int linkErr = fs.linkAt(dirFd, from, to))
-        return noHardLinks(linkErr) ? renameIfFree(fs, dirFd, from, to) : linkErr;
-    if (const int unlinkErr = fs.unlinkAt(dirFd, from)) {
-        // Leave the file as it was rather than under two names.
-        fs.unlinkAt(dirFd, to);
-        return unlinkErr;
-    }
+        return linkErr == EEXIST ? EEXIST : renameOverReservation(fs, dirFd, from, to);
+    if (const int unlinkErr = fs.unlinkAt(dirFd, from))
+        return finishLink(fs, dirFd, from, to, unlinkErr);
     return 0;
 }
 

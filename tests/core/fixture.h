@@ -142,17 +142,23 @@ class TestFileSystem : public zorvel::FileSystem
 {
 public:
     bool refuseNoReplaceFlag = false; // renameat2 answers EINVAL, as some network file systems do
-    bool noHardLinks = false;         // linkat answers EPERM, as file systems without hard links do
+    int linkError = 0; // linkat answers this where there are no hard links (EPERM; EROFS from some FUSE ones)
     std::function<int(const QByteArray &name)> refuseRename; // errno for a file that cannot be renamed
     bool unknownTypes = false;                               // readdir gives DT_UNKNOWN throughout
     int readErrorAfter = -1;                                 // readdir fails with EIO after this many
     std::function<int(const QByteArray &name)> refuseUnlink; // errno for a name that cannot be removed
+    // errno for a name that unlink removes and then reports as not removed (a retransmitted NFS request)
+    std::function<int(const QByteArray &name)> failAfterUnlink;
+    // Another program at work in the directory: called with "link", "reserve" and "rename" before each
+    // call that makes a name, and with "reserved" after a reservation was made.
+    std::function<void(QByteArrayView call, const QByteArray &name)> meanwhile;
     int openDirectoryError = 0;
     long nameMaxValue = 0;
     bool countsUtf16 = false;
     int syncs = 0;
     int links = 0;
     int plainRenames = 0;
+    int reservations = 0;
 
     int openDirectory(const QByteArray &path, int &fd) override
     {
@@ -175,17 +181,31 @@ public:
 
     int renameAt2(int dirFd, const QByteArray &from, const QByteArray &to, unsigned flags) override
     {
+        if (refuseNoReplaceFlag)
+            return EINVAL;
         if (const int err = refused(from))
             return err;
-        return refuseNoReplaceFlag ? EINVAL : FileSystem::renameAt2(dirFd, from, to, flags);
+        happen("rename", to);
+        return FileSystem::renameAt2(dirFd, from, to, flags);
     }
 
     int renameAt(int dirFd, const QByteArray &from, const QByteArray &to) override
     {
         ++plainRenames;
+        happen("rename", to);
         if (const int err = refused(from))
             return err;
         return FileSystem::renameAt(dirFd, from, to);
+    }
+
+    int reserveName(int dirFd, const QByteArray &name, struct stat &st) override
+    {
+        ++reservations;
+        happen("reserve", name);
+        const int err = FileSystem::reserveName(dirFd, name, st);
+        if (err == 0)
+            happen("reserved", name);
+        return err;
     }
 
     int linkAt(int dirFd, const QByteArray &from, const QByteArray &to) override
@@ -193,14 +213,18 @@ public:
         ++links;
         if (const int err = refused(from))
             return err;
-        return noHardLinks ? EPERM : FileSystem::linkAt(dirFd, from, to);
+        if (linkError)
+            return linkError;
+        happen("link", to);
+        return FileSystem::linkAt(dirFd, from, to);
     }
 
     int unlinkAt(int dirFd, const QByteArray &name) override
     {
         if (const int err = refuseUnlink ? refuseUnlink(name) : 0)
             return err;
-        return FileSystem::unlinkAt(dirFd, name);
+        const int err = FileSystem::unlinkAt(dirFd, name);
+        return err == 0 && failAfterUnlink ? failAfterUnlink(name) : err;
     }
 
     int sync(int fd) override
@@ -216,6 +240,11 @@ public:
 
 private:
     int refused(const QByteArray &name) const { return refuseRename ? refuseRename(name) : 0; }
+    void happen(QByteArrayView call, const QByteArray &name)
+    {
+        if (meanwhile)
+            meanwhile(call, name);
+    }
 };
 
 } // namespace fixture

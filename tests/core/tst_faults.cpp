@@ -74,7 +74,7 @@ Fault noReplaceFlag(bool hardLinks)
 {
     return {[=](FaultFileSystem &fs) {
                 fs.refuseNoReplaceFlag = true;
-                fs.noHardLinks = !hardLinks;
+                fs.linkError = hardLinks ? 0 : EPERM;
             },
             0,
             {}};
@@ -203,7 +203,7 @@ void TestFaults::nothingLostOrReplaced_data()
 
     // No RENAME_NOREPLACE: a hard link and an unlink; without hard links, a check just before the rename.
     for (const bool hardLinks : {true, false}) {
-        const char *how = hardLinks ? "link and unlink" : "check and rename";
+        const char *how = hardLinks ? "link and unlink" : "reserve and rename";
         QTest::addRow("%s, all names free", how)
             << abc << QByteArrayList() << base << 0 << noReplaceFlag(hardLinks) << allFinal << Failures{} << 0
             << QString() << QByteArray("work") << QByteArrayList();

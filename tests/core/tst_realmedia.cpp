@@ -45,7 +45,7 @@ void TestRealMedia::run_data()
 {
     QTest::addColumn<Medium>("medium");
     QTest::addColumn<QStringList>("faults");
-    QTest::addColumn<QByteArrayList>("files");
+    QTest::addColumn<QByteArrayList>("files"); // "dir:name" for a subdirectory
     QTest::addColumn<QByteArray>("baseName");
     // The directory afterwards, in byte order; empty for every file under its final name in shown order.
     QTest::addColumn<QByteArrayList>("after");
@@ -69,6 +69,53 @@ void TestRealMedia::run_data()
     allRenamed("fusefat, ASCII names", Medium::Fat, {}, ascii);
 
     const QByteArrayList abc{"a.txt", "b.txt", "c.txt"};
+    const QByteArrayList temporary{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt",
+                                   "ZORVEL_TMPFILE_0002.txt"};
+    const QStringList noFlag{QStringLiteral("--no-rename-flags")};
+    const auto noLink = [&](const char *err) {
+        return noFlag + QStringList{QStringLiteral("--link-error=") + QLatin1StringView(err)};
+    };
+
+    // exfat-fuse and fusefat have neither RENAME_NOREPLACE nor hard links: the name is reserved first.
+    QTest::newRow("exfat-fuse, final name held by a subdirectory")
+        << Medium::Exfat << QStringList() << (abc + QByteArrayList{"dir:FaileName_0001.txt"}) << base
+        << QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt",
+                          "ZORVEL_TMPFILE_0001.txt"}
+        << Failures{{"ZORVEL_TMPFILE_0001.txt", "FaileName_0001.txt", EEXIST}} << QString() << 0;
+
+    allRenamed("faultfs, link and unlink", Medium::FaultFs, noFlag, abc);
+    // A FUSE filesystem without link() may answer EROFS: the last resort all the same.
+    allRenamed("faultfs, no link: EROFS", Medium::FaultFs, noLink("EROFS"), abc);
+    // The old name removed, the removal reported failed: undoing the link would remove the last name.
+    allRenamed("faultfs, removal done but reported failed", Medium::FaultFs,
+               noFlag + QStringList{QStringLiteral("--unlink-removes-then-enoent")}, abc);
+    // An append-only directory: neither the removal nor its undo; the run stops at the first file.
+    const QString twoNames = QStringLiteral(
+        "名前の変更を元に戻せず、ファイルが「a.txt」と「ZORVEL_TMPFILE_0000.txt」の二つの名前で残っています");
+    QTest::newRow("faultfs, removal and undo refused")
+        << Medium::FaultFs << (noFlag + QStringList{QStringLiteral("--unlink-error=EPERM")}) << abc << base
+        << QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "a.txt", "b.txt", "c.txt"} << Failures{} << twoNames
+        << 1;
+    // Another program makes each final name as the run is about to: it keeps what it made.
+    QTest::newRow("faultfs, no link, another program makes the final names")
+        << Medium::FaultFs << (noLink("EPERM") + QStringList{QStringLiteral("--intrude=FaileName_")}) << abc
+        << base
+        << QByteArrayList{"FaileName_0000.txt",      "FaileName_0001.txt",      "FaileName_0002.txt",
+                          "ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt", "ZORVEL_TMPFILE_0002.txt"}
+        << Failures{{temporary[0], "FaileName_0000.txt", EEXIST},
+                    {temporary[1], "FaileName_0001.txt", EEXIST},
+                    {temporary[2], "FaileName_0002.txt", EEXIST}}
+        << QString() << 0;
+    // Every rename refused after the name was reserved: no reservation is left behind.
+    Failures busy;
+    for (int p = 0; p < 3; ++p)
+        busy.append({abc[p], temporary[p], EBUSY});
+    for (int p = 0; p < 3; ++p)
+        busy.append({abc[p], finalName(base, 0, p, abc[p]), EBUSY});
+    QTest::newRow("faultfs, no link, renames refused")
+        << Medium::FaultFs << (noLink("EPERM") + QStringList{QStringLiteral("--rename-error=EBUSY")}) << abc
+        << base << abc << busy << QString() << 0;
+
     // Names past 255 bytes, as NTFS and exFAT hold them (255 UTF-16 units): a long name; a name whose
     // temporary name runs past 255 bytes (an extension of 253); such a temporary name left by an earlier run.
     const QByteArrayList longNames{repeated("あ", 200) + ".jpg", "x." + repeated("い", 84),
@@ -102,16 +149,24 @@ void TestRealMedia::run()
     realmedia::Mount mount(medium);
     REALMEDIA_MOUNT(mount);
     const QByteArray dir = mount.path();
-    for (int i = 0; i < files.size(); ++i)
-        QVERIFY2(fixture::write(dir, files[i], inventory::uniqueContents(files[i], i)), files[i].constData());
+    qsizetype regular = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        if (files[i].startsWith("dir:")) {
+            QVERIFY(fixture::makeDirectory(dir, files[i].mid(4)));
+        } else {
+            QVERIFY2(fixture::write(dir, files[i], inventory::uniqueContents(files[i], i)),
+                     files[i].constData());
+            ++regular;
+        }
+    }
     const inventory::Files before = inventory::regularFiles(dir);
-    QCOMPARE(before.size(), files.size());
+    QCOMPARE(before.size(), regular);
     QVERIFY(mount.setFaults(faults));
 
     const realmedia::RunOutcome outcome = realmedia::runRename(dir, baseName);
     QVERIFY(mount.setFaults({}));
     QCOMPARE(outcome.error, error);
-    QCOMPARE(outcome.shown.size(), files.size());
+    QCOMPARE(outcome.shown.size(), regular);
 
     // Every file is there, whole, under a name the run may give it; anything else was made by another
     // program.

@@ -107,7 +107,7 @@ constexpr FaultOption faultOptions[] = {
      [](Faults &f, std::string_view v) { return parseErrno(v, f.linkError); }},
     {"--no-rename-flags", ": renameat2 with flags (RENAME_NOREPLACE) answers EINVAL",
      [](Faults &f, std::string_view v) { return setFlag(v, f.noRenameFlags); }},
-    {"--rename-error", "=ERRNO: every rename refused",
+    {"--rename-error", "=ERRNO: every rename that --no-rename-flags lets through refused",
      [](Faults &f, std::string_view v) { return parseErrno(v, f.renameError); }},
     {"--rename-loses-non-ascii", ": a rename to a non-ASCII name destroys the file and answers EPERM",
      [](Faults &f, std::string_view v) { return setFlag(v, f.renameLosesNonAscii); }},
@@ -267,10 +267,10 @@ bool isAscii(std::string_view name)
 int rename(const char *from, const char *to, unsigned int flags)
 {
     reloadFaults();
-    if (faults.renameError)
-        return -faults.renameError;
     if (flags && faults.noRenameFlags)
         return -EINVAL;
+    if (faults.renameError)
+        return -faults.renameError;
     if (faults.renameLosesNonAscii && !isAscii(baseName(to))) {
         ::unlinkat(backingFd, relative(from), 0);
         return -EPERM;
