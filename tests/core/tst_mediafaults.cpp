@@ -42,10 +42,10 @@ void TestMediaFaults::runStopsOrReports_data()
         << Medium::FaultFs << QStringList{u"--rename-loses-non-ascii"_s} << QStringList()
         << QByteArray("写真_") << QStringLiteral("「ZORVEL_TMPFILE_0000.jpg」の名前を変えようとしたところ")
         << 1 << QByteArray();
-    // The FAT driver itself destroys a file it is asked to give a name it cannot write.
-    QTest::newRow("fusefat, non-ASCII base name")
-        << Medium::Fat << QStringList() << QStringList() << QByteArray("写真_")
-        << QStringLiteral("「ZORVEL_TMPFILE_0000.jpg」の名前を変えようとしたところ") << 1 << QByteArray();
+    // The FAT driver destroys a file it is asked to rename to a name it cannot write, but refuses to make
+    // such a name: the reservation made before each rename keeps every file, on its temporary name.
+    QTest::newRow("fusefat, non-ASCII base name") << Medium::Fat << QStringList() << QStringList()
+                                                  << QByteArray("写真_") << QString() << 0 << QByteArray();
     QTest::newRow("ntfs-3g, a file arrives during the run")
         << Medium::Ntfs << QStringList() << QStringList() << base << QString() << 0
         << QByteArray("IMG_0100.jpg");
