@@ -1,5 +1,7 @@
 #include "filesystem.h"
 
+#include "volumes.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -122,9 +124,16 @@ namespace {
 constexpr long ntfs3Magic = 0x7366746e;
 constexpr long ntfsMagic = 0x5346544e;
 
-// NTFS, exFAT and FAT, by the kernel's drivers or through FUSE on a block device (fuseblk: ntfs-3g,
-// exfat-fuse), which shows by the device number of its files where other FUSE mounts have an anonymous one.
-bool countsUtf16(int dirFd)
+// FUSE drivers of these filesystems, by the type they mount as.
+bool isWindowsFuseType(QByteArrayView type)
+{
+    // fuseblk: a FUSE filesystem on a block device, in practice ntfs-3g or exfat-fuse.
+    return type == "fuseblk" || type == "fuse.fusefat" || type == "fuse.exfat" || type == "fuse.ntfs-3g" ||
+           type == "fuse.lowntfs-3g";
+}
+
+// NTFS, exFAT and FAT, by the kernel's drivers or through FUSE.
+bool holdsWindowsNames(int dirFd)
 {
     struct statfs fs;
     if (::fstatfs(dirFd, &fs) != 0)
@@ -137,7 +146,7 @@ bool countsUtf16(int dirFd)
         return true;
     case FUSE_SUPER_MAGIC: {
         struct stat st;
-        return ::fstat(dirFd, &st) == 0 && major(st.st_dev) != 0;
+        return ::fstat(dirFd, &st) == 0 && isWindowsFuseType(mountTypeOf(st.st_dev));
     }
     default:
         return false;
@@ -148,7 +157,7 @@ bool countsUtf16(int dirFd)
 
 qsizetype NameLimit::lengthOf(QByteArrayView name) const
 {
-    if (!countsUtf16)
+    if (!windowsNames)
         return name.size();
     // One unit for each character's first byte, two for a character beyond the BMP.
     qsizetype units = 0;
@@ -160,10 +169,21 @@ qsizetype NameLimit::lengthOf(QByteArrayView name) const
     return units;
 }
 
+char NameLimit::windowsForbidden(QByteArrayView name) const
+{
+    if (!windowsNames)
+        return 0;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || QByteArrayView(":?*\"<>|\\").contains(c))
+            return c;
+    }
+    return 0;
+}
+
 NameLimit FileSystem::nameLimit(int dirFd)
 {
     // These report 255 or 1530 (bytes of the widest character set), while the real limit is 255 units.
-    if (countsUtf16(dirFd))
+    if (holdsWindowsNames(dirFd))
         return {255, true};
     const long max = ::fpathconf(dirFd, _PC_NAME_MAX);
     return {max > 0 ? max : NAME_MAX, false};

@@ -8,15 +8,19 @@
 
 namespace zorvel {
 
-// How long a file name a directory takes.
+// What file names a directory takes.
 struct NameLimit
 {
     long max = NAME_MAX;
-    // NTFS, exFAT and FAT count UTF-16 units, not bytes: 255 of them may take 765 bytes of Japanese.
-    bool countsUtf16 = false;
+    // NTFS, exFAT and FAT: their limit counts UTF-16 units, not bytes (255 of them may take 765 bytes of
+    // Japanese), and their names cannot hold the characters windowsForbidden() finds.
+    bool windowsNames = false;
 
     // The name's length as the limit counts it (a UTF-8 name).
     qsizetype lengthOf(QByteArrayView name) const;
+    // The first character of the name that such a filesystem cannot hold (: ? * " < > | \ or a control
+    // character), or 0 when there is none or the directory is not on one.
+    char windowsForbidden(QByteArrayView name) const;
 };
 
 // The POSIX calls the core makes, behind one virtual seam so that tests can refuse a rename or lose a

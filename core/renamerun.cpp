@@ -111,13 +111,18 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
     const NameLimit limit = list.directoryDescriptor() >= 0
                                 ? list.fileSystem().nameLimit(list.directoryDescriptor())
                                 : NameLimit{};
+    if (const char c = limit.windowsForbidden(baseName)) {
+        throw BaseNameError(QStringLiteral("このメディアのファイル名に「%1」は使えません")
+                                .arg(c < 0x20 ? QStringLiteral("制御文字") : QString(QLatin1Char(c))));
+    }
     const qsizetype baseLength = limit.lengthOf(baseName);
     for (int position = 0; position < list.count(); ++position) {
         const qsizetype length = baseLength + sequenceLength(qint64(startNumber) + position) +
                                  limit.lengthOf(extensionOf(list.name(position)));
         if (length > limit.max)
-            throw BaseNameError((limit.countsUtf16 ? QStringLiteral("変更後のファイル名が%1文字を超えます")
-                                                   : QStringLiteral("変更後のファイル名が%1バイトを超えます"))
+            throw BaseNameError((limit.windowsNames
+                                     ? QStringLiteral("変更後のファイル名が%1文字を超えます")
+                                     : QStringLiteral("変更後のファイル名が%1バイトを超えます"))
                                     .arg(limit.max));
     }
 }

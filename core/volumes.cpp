@@ -193,6 +193,7 @@ Volumes parseMountInfo(QByteArrayView text, const BlockDevices &devices)
         Volume &volume = entry.first;
         if (isPseudo(volume))
             continue;
+        volume.device = entry.second;
         const BlockDevice *device = findDevice(devices, entry.second, volume.source);
         if (device)
             volume.label = device->label;
@@ -269,6 +270,16 @@ Volumes mountedVolumes()
     std::erase_if(volumes,
                   [](const Volume &volume) { return volume.root != "/" && !isDirectory(volume.mountPoint); });
     return volumes;
+}
+
+QByteArray mountTypeOf(dev_t device)
+{
+    const QByteArray number = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (const Volume &volume : parseMountInfo(readSmallFile("/proc/self/mountinfo"))) {
+        if (volume.device == number)
+            return volume.type;
+    }
+    return {};
 }
 
 } // namespace zorvel

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <sys/types.h>
 #include <vector>
 
 namespace zorvel {
@@ -25,6 +26,7 @@ struct Volume
     QByteArray source; // device or remote name, "/dev/sdb1", "server:/export", "//server/share"
     QByteArray root;   // the part of the source mounted there; "/" unless it is a bind mount
     QByteArray label;
+    QByteArray device; // the device number its files carry, "major:minor"
     VolumeKind kind = VolumeKind::Fixed;
 };
 using Volumes = std::vector<Volume>;
@@ -55,5 +57,8 @@ BlockDevices blockDevices();
 
 // The volumes mounted now, leaving out bind mounts of single files.
 Volumes mountedVolumes();
+
+// The filesystem type of the mount whose files carry the device number ("fuse.fusefat"); empty if none.
+QByteArray mountTypeOf(dev_t device);
 
 } // namespace zorvel

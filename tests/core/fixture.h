@@ -154,7 +154,7 @@ public:
     std::function<void(QByteArrayView call, const QByteArray &name)> meanwhile;
     int openDirectoryError = 0;
     long nameMaxValue = 0;
-    bool countsUtf16 = false;
+    bool windowsNames = false;
     int syncs = 0;
     int links = 0;
     int plainRenames = 0;
@@ -235,7 +235,7 @@ public:
 
     zorvel::NameLimit nameLimit(int dirFd) override
     {
-        return nameMaxValue ? zorvel::NameLimit{nameMaxValue, countsUtf16} : FileSystem::nameLimit(dirFd);
+        return nameMaxValue ? zorvel::NameLimit{nameMaxValue, windowsNames} : FileSystem::nameLimit(dirFd);
     }
 
 private:

@@ -46,6 +46,17 @@ void TestMediaFaults::runStopsOrReports_data()
     // such a name: the reservation made before each rename keeps every file, on its temporary name.
     QTest::newRow("fusefat, non-ASCII base name") << Medium::Fat << QStringList() << QStringList()
                                                   << QByteArray("写真_") << QString() << 0 << QByteArray();
+    // Names these filesystems cannot hold are refused before anything is renamed.
+    const QString refused = QStringLiteral("このメディアのファイル名に「%1」は使えません");
+    QTest::newRow("fusefat, colon in the base name")
+        << Medium::Fat << QStringList() << QStringList() << QByteArray("a:b_") << refused.arg(u":"_s) << 0
+        << QByteArray();
+    QTest::newRow("ntfs-3g, question mark in the base name")
+        << Medium::Ntfs << QStringList() << QStringList() << QByteArray("why?_") << refused.arg(u"?"_s) << 0
+        << QByteArray();
+    QTest::newRow("exfat-fuse, asterisk in the base name")
+        << Medium::Exfat << QStringList() << QStringList() << QByteArray("all*_") << refused.arg(u"*"_s) << 0
+        << QByteArray();
     QTest::newRow("ntfs-3g, a file arrives during the run")
         << Medium::Ntfs << QStringList() << QStringList() << base << QString() << 0
         << QByteArray("IMG_0100.jpg");
@@ -91,6 +102,8 @@ void TestMediaFaults::runStopsOrReports()
             QVERIFY(inventory::isRunName(afterwards[it.key()], it.value(), baseName));
     }
     QCOMPARE(gone, lost);
+    if (error.startsWith(u"このメディア"))
+        QCOMPARE(fixture::entries(dir), files);
     if (!arriving.isEmpty()) {
         QCOMPARE(outcome.report.arrived, 1);
         QCOMPARE(fixture::contents(dir, arriving), QByteArray("written while the run went"));

@@ -217,7 +217,7 @@ void TestRenameRun::baseNameChecked_data()
     QTest::addColumn<QByteArray>("baseName");
     QTest::addColumn<int>("startNumber");
     QTest::addColumn<long>("nameMax");
-    QTest::addColumn<bool>("countsUtf16");
+    QTest::addColumn<bool>("windowsNames");
     QTest::addColumn<QString>("refusal");
     const QString tooLong = QStringLiteral("変更後のファイル名が18バイトを超えます");
     QTest::newRow("slash") << QByteArray("sub/x") << 0 << 0L << false
@@ -243,6 +243,17 @@ void TestRenameRun::baseNameChecked_data()
         << QByteArray("あいうえおかきくけこさ") << 0 << 18L << true << tooManyUnits;
     QTest::newRow("UTF-16 pair over")
         << QByteArray("あいうえおかきくけ𠀋") << 0 << 18L << true << tooManyUnits;
+    // Characters that NTFS, exFAT and FAT names cannot hold: every file would stay on its temporary name.
+    for (const char *forbidden : {":", "?", "*", "\"", "<", ">", "|", "\\"}) {
+        QTest::addRow("%s on a Windows filesystem", forbidden)
+            << QByteArray("a") + forbidden + "b" << 0 << 255L << true
+            << QStringLiteral("このメディアのファイル名に「%1」は使えません")
+                   .arg(QLatin1StringView(forbidden));
+    }
+    QTest::newRow("control character on a Windows filesystem")
+        << QByteArray("a\tb") << 0 << 255L << true
+        << QStringLiteral("このメディアのファイル名に「制御文字」は使えません");
+    QTest::newRow("colon elsewhere") << QByteArray("a:b") << 0 << 255L << false << QString();
 }
 
 // A base name refused is refused before any file is touched.
@@ -251,7 +262,7 @@ void TestRenameRun::baseNameChecked()
     QFETCH(QByteArray, baseName);
     QFETCH(int, startNumber);
     QFETCH(long, nameMax);
-    QFETCH(bool, countsUtf16);
+    QFETCH(bool, windowsNames);
     QFETCH(QString, refusal);
     const ScratchDir tmp;
     const QByteArray dir = tmp.path();
@@ -260,7 +271,7 @@ void TestRenameRun::baseNameChecked()
     QVERIFY(touch(dir, "b.txt"));
     fixture::TestFileSystem fs;
     fs.nameMaxValue = nameMax;
-    fs.countsUtf16 = countsUtf16;
+    fs.windowsNames = windowsNames;
     FileList list(fs);
     list.setDirectory(dir);
 
