@@ -62,7 +62,7 @@ FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, 
         const EntryKind kind = entryKind(m_fileSystem, listing.fd, name, type);
         if (kind == EntryKind::Directory) {
             listing.subdirectories.emplace_back(name.data(), name.size());
-        } else if (names && names->contains(name.toByteArray())) {
+        } else if (names && names->contains(QByteArray::fromRawData(name.data(), name.size()))) {
             // A link of the run whose target the run has renamed still takes its name.
             listing.names.emplace_back(name.data(), name.size());
         } else if (kind == EntryKind::PlainFile) {
