@@ -20,6 +20,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZORVEL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/zorvel/zorvel)
+# Files owned by root and readable by all, whatever the umask of the build.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries come from dpkg-shlibdeps; the windows' Japanese texts need a Japanese font besides, and
 # Qt needs its platform plugins (only recommended by libqt6gui6) to open a window at all.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
