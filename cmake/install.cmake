@@ -9,7 +9,9 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
 endif()")
 # The file managers' entries start the program in a chosen directory through this launcher.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/data/zorvel-open DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/data/zorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.zorvel.zorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# What software centres show of it.
+install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.zorvel.zorvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/zorvel-32.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME zorvel.png)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/zorvel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -27,7 +27,7 @@ if grep -Eq 'libasan|libubsan' <<<"$depends"; then
 fi
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
-for path in ./usr/bin/zorvel ./usr/share/applications/zorvel.desktop \
+for path in ./usr/bin/zorvel ./usr/share/applications/io.github.zorvel.zorvel.desktop \
             ./usr/share/icons/hicolor/32x32/apps/zorvel.png ./usr/share/icons/hicolor/scalable/apps/zorvel.svg; do
     grep -qxF "$path" <<<"$contents" || fail "missing $path"
 done
@@ -47,7 +47,7 @@ if readelf --sections "$bin" | grep -q '\.debug_info'; then
 fi
 icon=$(file --brief "$root/usr/share/icons/hicolor/32x32/apps/zorvel.png")
 grep -Eq '^PNG image data, 32 x 32, [1-4]-bit colormap' <<<"$icon" || fail "32x32 icon is: $icon"
-entry=$root/usr/share/applications/zorvel.desktop
+entry=$root/usr/share/applications/io.github.zorvel.zorvel.desktop
 desktop-file-validate "$entry" || fail "desktop entry does not validate"
 # The menu starts the program and finds the icons by these names.
 grep -qx 'Exec=zorvel' "$entry" || fail "desktop entry does not run zorvel"

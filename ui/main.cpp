@@ -9,6 +9,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-32.png")));
+    // Lets a Wayland desktop match the window to its menu entry, which is named by the application's id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvel.zorvel"));
     // Hints and the error box speak Japanese too.
     QApplication::setFont(zorvel::classicFont());
     TForm1 form;
