@@ -15,3 +15,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.zorvel.zorvel.metainfo.xml DE
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/zorvel-32.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME zorvel.png)
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/zorvel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# A folder's context menu opens the tool on that folder: Dolphin's service menus, Thunar's "Send To" entries and
+# Nautilus's Python extensions (with python3-nautilus) are read system-wide from these places. None of them is an
+# application entry, so none can become the handler that opens folders.
+set(file_managers ${PROJECT_SOURCE_DIR}/data/filemanager)
+install(FILES ${file_managers}/kio-servicemenu.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
+        RENAME io.github.zorvel.zorvel.desktop)
+install(FILES ${file_managers}/thunar-sendto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/Thunar/sendto
+        RENAME io.github.zorvel.zorvel.desktop)
+install(FILES ${file_managers}/nautilus-zorvel.py DESTINATION ${CMAKE_INSTALL_DATADIR}/nautilus-python/extensions
+        RENAME zorvel.py)

@@ -14,7 +14,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "four-digit sequence number and the file's own extension, in name order,\n"
        "after a confirmation. It goes through temporary names in two passes and\n"
        "never replaces an existing file. Hidden files and subdirectories are\n"
-       "left alone.")
+       "left alone.\n"
+       ".\n"
+       "Dolphin and Thunar offer it in a folder's context menu, and so does\n"
+       "Nautilus with python3-nautilus.")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZORVEL_MAINTAINER}")
@@ -27,5 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Qt needs its platform plugins (only recommended by libqt6gui6) to open a window at all.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
+# Loads the menu items that Nautilus shows for folders.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-nautilus)
 
 include(CPack)

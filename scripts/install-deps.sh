@@ -8,6 +8,7 @@ zorvel_packages=(
     fonts-ipafont-gothic
     rename
     fuse3 libfuse3-dev pkg-config ntfs-3g exfat-fuse exfatprogs fusefat dosfstools
+    python3-gi gir1.2-nautilus-4.0
     dpkg-dev file desktop-file-utils
 )
 
