@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Inspects a built Debian package without installing it: its control fields, the files it puts in place, and
+# Inspects a built Debian package without installing it: lintian, its control fields, the files it puts in
+# place, its desktop and AppStream metadata, that installing it leaves the handler for folders as it was, and
 # that the program in it is a plain release build. Usage: scripts/check-deb.sh path/to/zorvel_*.deb
 set -euo pipefail
 deb=$1
@@ -9,6 +10,9 @@ fail() {
     echo "check-deb: $*" >&2
     failures=$((failures + 1))
 }
+
+# Any error or warning fails; the overrides the package ships give their reason each.
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 
@@ -26,9 +30,16 @@ if grep -Eq 'libasan|libubsan' <<<"$depends"; then
     fail "Depends names a sanitizer runtime: $depends"
 fi
 
-contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}')
-for path in ./usr/bin/zorvel ./usr/share/applications/io.github.zorvel.zorvel.desktop \
-            ./usr/share/icons/hicolor/32x32/apps/zorvel.png ./usr/share/icons/hicolor/scalable/apps/zorvel.svg; do
+id=io.github.zorvel.zorvel
+contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for path in ./usr/bin/zorvel ./usr/bin/zorvel-open ./usr/share/applications/$id.desktop \
+            ./usr/share/metainfo/$id.metainfo.xml \
+            ./usr/share/icons/hicolor/32x32/apps/zorvel.png ./usr/share/icons/hicolor/scalable/apps/zorvel.svg \
+            ./usr/share/doc/zorvel/copyright ./usr/share/doc/zorvel/changelog.gz \
+            ./usr/share/man/man1/zorvel.1.gz ./usr/share/man/ja/man1/zorvel.1.gz \
+            ./usr/share/man/man1/zorvel-open.1.gz ./usr/share/man/ja/man1/zorvel-open.1.gz \
+            ./usr/share/kio/servicemenus/$id.desktop ./usr/share/Thunar/sendto/$id.desktop \
+            ./usr/share/nautilus-python/extensions/zorvel.py; do
     grep -qxF "$path" <<<"$contents" || fail "missing $path"
 done
 outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vxF -e ./ -e ./usr/ || true)
@@ -36,8 +47,9 @@ outside=$(grep -v '^\./usr/' <<<"$contents" | grep -vxF -e ./ -e ./usr/ || true)
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-dpkg-deb --extract "$deb" "$root"
-bin=$root/usr/bin/zorvel
+mkdir "$root/pkg" "$root/home"
+dpkg-deb --extract "$deb" "$root/pkg"
+bin=$root/pkg/usr/bin/zorvel
 [ -x "$bin" ] || fail "usr/bin/zorvel is not executable"
 if readelf --dynamic "$bin" | grep -Eq 'NEEDED.*(libasan|libubsan)'; then
     fail "usr/bin/zorvel is linked with a sanitizer runtime"
@@ -45,13 +57,34 @@ fi
 if readelf --sections "$bin" | grep -q '\.debug_info'; then
     fail "usr/bin/zorvel is not stripped"
 fi
-icon=$(file --brief "$root/usr/share/icons/hicolor/32x32/apps/zorvel.png")
+icon=$(file --brief "$root/pkg/usr/share/icons/hicolor/32x32/apps/zorvel.png")
 grep -Eq '^PNG image data, 32 x 32, [1-4]-bit colormap' <<<"$icon" || fail "32x32 icon is: $icon"
-entry=$root/usr/share/applications/io.github.zorvel.zorvel.desktop
-desktop-file-validate "$entry" || fail "desktop entry does not validate"
+
+apps=$root/pkg/usr/share/applications
+entry=$apps/$id.desktop
+for desktop in "$entry" "$root/pkg/usr/share/Thunar/sendto/$id.desktop"; do
+    desktop-file-validate "$desktop" || fail "${desktop#"$root/pkg"} does not validate"
+done
 # The menu starts the program and finds the icons by these names.
 grep -qx 'Exec=zorvel' "$entry" || fail "desktop entry does not run zorvel"
 grep -qx 'Icon=zorvel' "$entry" || fail "desktop entry does not name the zorvel icon"
+# Checks the metadata together with the desktop entry it names.
+appstreamcli validate-tree --no-net --pedantic "$root/pkg" || fail "AppStream metadata does not validate"
+
+# No application entry may offer to open folders: where no file manager is installed, xdg-mime would take the
+# first one offering it as the default. The package's tree is looked at first, as if installed, by a user with
+# no settings of their own; the default must be what it is without the package.
+if grep -ls '^MimeType=.*inode/directory' "$apps"/*.desktop; then
+    fail "an application entry opens folders"
+fi
+update-desktop-database "$apps"
+folder_handler() {
+    env -i PATH=/usr/bin:/bin HOME="$root/home" XDG_DATA_DIRS="$1" xdg-mime query default inode/directory
+}
+system_dirs=/usr/local/share:/usr/share
+before=$(folder_handler "$system_dirs")
+after=$(folder_handler "$root/pkg/usr/share:$system_dirs")
+[ "$after" = "$before" ] || fail "installing makes '$after' open folders instead of '$before'"
 
 if ((failures)); then
     echo "check-deb: $failures problem(s) in $deb" >&2

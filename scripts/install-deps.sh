@@ -9,7 +9,7 @@ zorvel_packages=(
     rename
     fuse3 libfuse3-dev pkg-config ntfs-3g exfat-fuse exfatprogs fusefat dosfstools
     python3-gi gir1.2-nautilus-4.0
-    dpkg-dev file desktop-file-utils
+    dpkg-dev file desktop-file-utils lintian appstream xdg-utils
 )
 
 zorvel_install_deps() {
