@@ -20,17 +20,18 @@ class ZorvelMenuProvider(GObject.GObject, Nautilus.MenuProvider):
     def get_file_items(self, files):
         if len(files) != 1 or not files[0].is_directory():
             return []
-        return _items(files[0])
+        return _items("Zorvel::RenameFilesOfSelected", files[0])
 
     def get_background_items(self, current_folder):
-        return _items(current_folder)
+        return _items("Zorvel::RenameFilesOfCurrent", current_folder)
 
 
-def _items(folder):
-    # Only a folder with a local path can be made the program's current directory.
+def _items(name, folder):
+    # Only a folder with a local path can be made the program's current directory. The name must differ between
+    # the selection's item and the background's, which Nautilus keeps side by side.
     path = folder.get_location().get_path()
     if path is None:
         return []
-    item = Nautilus.MenuItem(name="Zorvel::RenameFiles", label=_label(), icon="zorvel")
+    item = Nautilus.MenuItem(name=name, label=_label(), icon="zorvel")
     item.connect("activate", _start, path)
     return [item]

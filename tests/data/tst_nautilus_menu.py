@@ -80,6 +80,9 @@ class MenuTest(unittest.TestCase):
         items = self.provider.get_background_items(info)
         self.assertEqual(len(items), 1)
         self.assertEqual(self.launched(items[0]), [path])
+        # Nautilus holds both menus' actions by name: a shared name would start the background's on a selection.
+        selected = self.provider.get_file_items([self.folder(b"selected")[1]])
+        self.assertNotEqual(selected[0].props.name, items[0].props.name)
 
     def test_nothing_offered_but_for_one_local_folder(self):
         _, first = self.folder(b"first")
