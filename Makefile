@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Everyday targets, for a machine that has the tools (./test.sh and ./run.sh install them).
 DEBUG_DIR   ?= build/debug
 RELEASE_DIR ?= build/release

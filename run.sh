@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and starts the tool.
 # The tool renames the files of the directory it starts in, so it is never started in the source tree:
 #   ./run.sh         starts it in a fresh demo directory of sample files

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, checks the formatting, builds with the sanitizers and runs every test, fuzzes
 # the name and number readers for a bounded time, then builds the Debian package and checks its fields and
 # contents (without installing it).

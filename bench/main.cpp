@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the rename run against the plainest program that does the same work and against perl rename,
 // plus listing, start-up and memory; see the README's performance section for what the figures mean.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages and the changelog, compressed as Debian wants them: gzip -9n leaves out the file's name and
 # time, so that two builds give the same bytes.
 find_program(ZORVEL_GZIP gzip REQUIRED)

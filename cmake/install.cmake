@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where a desktop finds the tool: the program, its menu entry and its icons under the usual shared paths.
 include(GNUInstallDirs)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make deb: a Debian package of the install rules, installing under /usr.
 set(ZORVEL_MAINTAINER "Zorvel maintainers <maintainers@zorvel.invalid>"
     CACHE STRING "Maintainer field of the Debian package")

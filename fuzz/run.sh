@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and runs each for a bounded time: fuzz/run.sh BUILD_DIR SECONDS.
 # New inputs go into BUILD_DIR/corpus; the seeds under fuzz/corpus stay as committed. A crash or a broken
 # property stops the run, with the input that caused it saved in BUILD_DIR.

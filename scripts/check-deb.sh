@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Inspects a built Debian package without installing it: lintian, its control fields, the files it puts in
 # place, its desktop and AppStream metadata, that installing it leaves the handler for folders as it was, and
 # that the program in it is a plain release build. Usage: scripts/check-deb.sh path/to/zorvel_*.deb

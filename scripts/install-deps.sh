@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build, the tests and the tool need, when some are missing.
 # Sourced by test.sh and run.sh.
 zorvel_packages=(

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fills a directory with sample files of the kinds the tool meets: Japanese, mixed-case, dot-less and
 # many-dot names, numbered names, a hidden file and a subdirectory (the last two are left alone).
 set -euo pipefail

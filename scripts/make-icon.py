@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the main icon: three numbered file sheets in a stack, the front one labelled 0001.
 
 One set of shapes on a 32 x 32 grid gives both files, so they always show the same picture:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A passthrough FUSE filesystem over a backing directory that fails on demand, so that the core can be run
 // on a real kernel mount whose operations go wrong the way failing media and drivers do.
 //

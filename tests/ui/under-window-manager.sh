@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on an X server of its own (Xvfb) under the openbox window manager, as on a desktop:
 #   under-window-manager.sh COMMAND [ARG...]
 # Without Xvfb, openbox or xprop the command runs as it is, and a test that needs a window manager skips.
