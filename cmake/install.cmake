@@ -26,3 +26,10 @@ install(FILES ${file_managers}/thunar-sendto.desktop DESTINATION ${CMAKE_INSTALL
         RENAME io.github.zorvel.zorvel.desktop)
 install(FILES ${file_managers}/nautilus-zorvel.py DESTINATION ${CMAKE_INSTALL_DATADIR}/nautilus-python/extensions
         RENAME zorvel.py)
+# Dolphin runs a service menu from the user's own data directory only when the file is executable.
+install(CODE "
+  set(menu \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/kio/servicemenus/io.github.zorvel.zorvel.desktop\")
+  string(FIND \"\${menu}\" \"\$ENV{HOME}/\" in_home)
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND in_home EQUAL 0)
+    file(CHMOD \"\${menu}\" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ WORLD_READ)
+  endif()")
