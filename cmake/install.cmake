@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Where a desktop finds the tool: the program, its menu entry and its icons under the usual shared paths.
+# Where a desktop finds the tool: the program and its launcher, its menu entry, metadata and icons, and the file
+# managers' entries, under the usual shared paths.
 include(GNUInstallDirs)
 
 install(TARGETS zorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
