@@ -38,10 +38,13 @@ void CoreRun::run(const std::string &directory)
     m_list.setDirectory(QByteArray::fromStdString(directory));
     // The dialog's progress callback without the painting: a look at its repaint timer every 32 files.
     QElapsedTimer sinceShown;
-    renameAll(m_list, QByteArrayLiteral("FaileName_"), 0, [&](int, int done, int) {
+    const RenameProgress progress = [&](int, int done, int) {
         if (!sinceShown.isValid() || (done % 32 == 0 && sinceShown.elapsed() >= 100))
             sinceShown.start();
-    });
+    };
+    renameAll(m_list,
+              {[&] { return renameToTemporaryNames(m_list, progress); },
+               [&] { return renameToFinalNames(m_list, QByteArrayLiteral("FaileName_"), 0, progress); }});
 }
 
 void CoreRun::park()

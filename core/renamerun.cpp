@@ -168,12 +168,4 @@ RenameReport renameAll(FileList &list, const RenamePasses &passes)
     return report;
 }
 
-RenameReport renameAll(FileList &list, const QByteArray &baseName, int startNumber,
-                       const RenameProgress &progress)
-{
-    checkBaseName(list, baseName, startNumber);
-    return renameAll(list, {[&] { return renameToTemporaryNames(list, progress); },
-                            [&] { return renameToFinalNames(list, baseName, startNumber, progress); }});
-}
-
 } // namespace zorvel

@@ -61,9 +61,4 @@ struct RenameReport
 // where the files stand.
 RenameReport renameAll(FileList &list, const RenamePasses &passes);
 
-// The run with the core's own passes, after checking the base name (BaseNameError before anything is
-// renamed).
-RenameReport renameAll(FileList &list, const QByteArray &baseName, int startNumber,
-                       const RenameProgress &progress = {});
-
 } // namespace zorvel

@@ -3,6 +3,7 @@
 
 #include "filelist.h"
 #include "filesystem.h"
+#include "renamerun.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -247,5 +248,16 @@ private:
             meanwhile(call, name);
     }
 };
+
+// The run as the program makes it: the base name checked when the start button is pressed, then the
+// dialog's run over the two passes of the core.
+inline zorvel::RenameReport renameAll(zorvel::FileList &list, const QByteArray &baseName, int startNumber,
+                                      const zorvel::RenameProgress &progress = {})
+{
+    zorvel::checkBaseName(list, baseName, startNumber);
+    return zorvel::renameAll(
+        list, {[&] { return zorvel::renameToTemporaryNames(list, progress); },
+               [&] { return zorvel::renameToFinalNames(list, baseName, startNumber, progress); }});
+}
 
 } // namespace fixture

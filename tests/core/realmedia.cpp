@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "filelist.h"
+#include "fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -355,7 +356,7 @@ RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, in
             list.setDirectory(directory);
             for (int i = 0; i < list.count(); ++i)
                 outcome.shown.append(list.name(i));
-            outcome.report = zorvel::renameAll(list, baseName, startNumber, progress);
+            outcome.report = fixture::renameAll(list, baseName, startNumber, progress);
         } catch (const zorvel::Error &e) {
             outcome.error = e.message();
         }

@@ -13,6 +13,7 @@
 using namespace zorvel;
 using fixture::entries;
 using fixture::listed;
+using fixture::renameAll;
 
 namespace {
 

@@ -20,6 +20,7 @@
 
 using namespace zorvel;
 using fixture::listed;
+using fixture::renameAll;
 
 namespace {
 

@@ -15,6 +15,7 @@ using fixture::entries;
 using fixture::inode;
 using fixture::listed;
 using fixture::makeDirectory;
+using fixture::renameAll;
 using fixture::ScratchDir;
 using fixture::touch;
 
