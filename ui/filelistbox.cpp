@@ -14,6 +14,10 @@ FileListBox::FileListBox(QWidget *parent, FileSystem &fileSystem) : QListView(pa
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
+    // A name wider than the list is cut at its edge, as in the classic list box, rather than shortened
+    // with an ellipsis or scrolled to; without its bar the list view does not scroll sideways at all.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
     setModel(&m_fileList);
     m_selectionFollower.setSingleShot(true);
     m_selectionFollower.setInterval(0);

@@ -34,6 +34,7 @@ private Q_SLOTS:
 
     void showsFirstRowAfterReading_data();
     void showsFirstRowAfterReading();
+    void longNamesAreClipped();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -84,6 +85,34 @@ void TestFileListBox::showsFirstRowAfterReading()
 
     QTRY_COMPARE(view.indexAt(QPoint(1, 1)).row(), 0);
     QCOMPARE(view.verticalScrollBar()->value(), 0);
+}
+
+void TestFileListBox::longNamesAreClipped()
+{
+    const QString longName = u"z"_s + QString(200, u'x') + u".jpg"_s;
+    fill(m_dir->path(), u"m"_s, 20);
+    QFile file(m_dir->filePath(longName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    FileListBox view;
+    view.resize(145, 129);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex row = view.model()->index(20, 0);
+    QCOMPARE(row.data().toString(), longName);
+
+    // Clicked at the list's right edge, then moved on from the keyboard, as a user reaching for the
+    // whole name would.
+    view.scrollTo(row);
+    const QPoint rightEdge(view.viewport()->width() - 2, view.visualRect(row).center().y());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rightEdge);
+    QCOMPARE(view.fileList().selectionIndex(), row.row());
+    QTest::keyClick(&view, Qt::Key_End);
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::qWait(0);
+    QVERIFY(!view.horizontalScrollBar()->isVisible());
+    QCOMPARE(view.horizontalScrollBar()->value(), 0);
+    QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(TestFileListBox)
