@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace zorvel {
@@ -103,7 +104,9 @@ void SpinEdit::setMaxValue(int max)
 
 void SpinEdit::stepBy(int steps)
 {
-    setValue(int(std::clamp(qint64(value()) + steps, qint64(m_min), qint64(m_max))));
+    // Qt asks for 10 with Ctrl held.
+    const int step = steps > 0 ? 1 : steps < 0 ? -1 : 0;
+    setValue(int(std::clamp(qint64(value()) + step, qint64(m_min), qint64(m_max))));
     if (style()->styleHint(QStyle::SH_SpinBox_SelectOnStep, nullptr, this))
         selectAll();
 }
@@ -122,6 +125,10 @@ QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
 
 void SpinEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
     const QString text = event->text();
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter || (typesText(event) && !std::all_of(text.cbegin(), text.cend(), typeable))) {
@@ -130,6 +137,12 @@ void SpinEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractSpinBox::keyPressEvent(event);
+}
+
+void SpinEdit::wheelEvent(QWheelEvent *event)
+{
+    // A stray turn of the wheel over the field must not renumber a whole folder.
+    event->ignore();
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent *event)

@@ -46,12 +46,15 @@ public:
     // Lowers minValue too when it would rise above. The text is left alone.
     void setMaxValue(int max);
 
+    // Steps by 1 up or down, whatever the number of steps asked for. Only the up and down buttons and the
+    // Up and Down keys step: not the wheel, not Page Up and Page Down.
     void stepBy(int steps) override;
     QValidator::State validate(QString &input, int &pos) const override;
 
 protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spinedit.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <limits>
 #include <memory>
 
@@ -46,7 +50,17 @@ struct Form
     void setText(const QString &text) { spin->findChild<QLineEdit *>()->setText(text); }
 };
 
+enum class Action
+{
+    UpButton,
+    DownButton,
+    WheelUp,
+    WheelDown
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Action)
 
 class TestSpinEdit : public QObject
 {
@@ -60,6 +74,8 @@ private Q_SLOTS:
     void readNumber();
     void keys_data();
     void keys();
+    void mouse_data();
+    void mouse();
     void paste_data();
     void paste();
     void focusOut_data();
@@ -184,6 +200,12 @@ void TestSpinEdit::keys_data()
     QTest::newRow("down from above range") << c << u"12345"_s << key(Qt::Key_Down) << u"9999"_s;
     QTest::newRow("up from below range") << c << u"-5"_s << key(Qt::Key_Up) << u"0"_s;
     QTest::newRow("up from highest int") << c << u"2147483647"_s << key(Qt::Key_Up) << u"9999"_s;
+    // Only the arrow keys step, and always by 1.
+    QTest::newRow("Page Up") << c << u"5"_s << key(Qt::Key_PageUp) << u"5"_s;
+    QTest::newRow("Page Down") << c << u"15"_s << key(Qt::Key_PageDown) << u"15"_s;
+    QTest::newRow("Ctrl+Page Up") << c << u"5"_s << key(Qt::Key_PageUp, Qt::ControlModifier) << u"5"_s;
+    QTest::newRow("Ctrl+up") << c << u"5"_s << key(Qt::Key_Up, Qt::ControlModifier) << u"6"_s;
+    QTest::newRow("Shift+down") << c << u"15"_s << key(Qt::Key_Down, Qt::ShiftModifier) << u"14"_s;
 }
 
 void TestSpinEdit::keys()
@@ -198,6 +220,60 @@ void TestSpinEdit::keys()
     QVERIFY(form.activate());
     form.setText(initial);
     events.simulate(form.spin);
+    QCOMPARE(form.spin->text(), expected);
+}
+
+void TestSpinEdit::mouse_data()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("expected");
+
+    const auto none = Qt::KeyboardModifiers();
+    QTest::newRow("up button") << u"5"_s << Action::UpButton << none << u"6"_s;
+    QTest::newRow("down button") << u"5"_s << Action::DownButton << none << u"4"_s;
+    QTest::newRow("Ctrl+up button") << u"5"_s << Action::UpButton
+                                    << Qt::KeyboardModifiers(Qt::ControlModifier) << u"6"_s;
+    // A stray wheel over the field must not renumber a whole folder.
+    QTest::newRow("wheel up") << u"5"_s << Action::WheelUp << none << u"5"_s;
+    QTest::newRow("wheel down") << u"5"_s << Action::WheelDown << none << u"5"_s;
+    QTest::newRow("Ctrl+wheel up") << u"5"_s << Action::WheelUp << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                   << u"5"_s;
+}
+
+void TestSpinEdit::mouse()
+{
+    QFETCH(QString, initial);
+    QFETCH(Action, action);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, expected);
+
+    Form form;
+    QVERIFY(form.activate());
+    form.setText(initial);
+    switch (action) {
+    case Action::UpButton:
+    case Action::DownButton: {
+        QStyleOptionSpinBox option;
+        option.initFrom(form.spin);
+        option.subControls = QStyle::SC_All;
+        const QRect button = form.spin->style()->subControlRect(
+            QStyle::CC_SpinBox, &option,
+            action == Action::UpButton ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, form.spin);
+        QTest::mouseClick(form.spin, Qt::LeftButton, modifiers, button.center());
+        break;
+    }
+    case Action::WheelUp:
+    case Action::WheelDown: {
+        const QPoint centre = form.spin->rect().center();
+        QWheelEvent wheel(centre, form.spin->mapToGlobal(centre), {},
+                          QPoint(0, action == Action::WheelUp ? 120 : -120), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.spin, &wheel);
+        break;
+    }
+    }
     QCOMPARE(form.spin->text(), expected);
 }
 
