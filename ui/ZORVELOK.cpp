@@ -75,6 +75,10 @@ TOKBottomDlg::TOKBottomDlg(QWidget *parent) : QDialog(parent)
     connect(OKBtn, &QPushButton::clicked, this, &TOKBottomDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TOKBottomDlg::CancelBtnClick);
     connect(Button1, &QPushButton::clicked, this, &TOKBottomDlg::Button1Click);
+    // The buttons take the default look while they have the focus, as in any dialog, but Enter goes to
+    // keyPressEvent: pressed on a button by Qt, it would also count with Shift, Ctrl or Alt held.
+    for (QPushButton *button : {OKBtn, CancelBtn, Button1})
+        button->installEventFilter(this);
     FormCreate();
 }
 
@@ -295,6 +299,18 @@ void TOKBottomDlg::keyPressEvent(QKeyEvent *event)
     // A hidden button cannot be pressed, not even from the keyboard.
     if (button->isVisible() && button->isEnabled())
         button->click();
+}
+
+bool TOKBottomDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TOKBottomDlg::setMainWindowBusy(bool busy)

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void opensOnTheMainWindow();
     void keys_data();
     void keys();
+    void defaultLookFollowsTheFocus();
     void failedRenamesAreReported_data();
     void failedRenamesAreReported();
     void removedDirectoryRecoversToIdle();
@@ -146,6 +147,7 @@ void TestDialog::open()
     QCOMPARE(OKBottomDlg->Label1->text(), confirmHeading);
     QCOMPARE(OKBottomDlg->Label2->text(), confirmLine(Form1->FileListBox1->fileList().count()));
     QVERIFY(OKBottomDlg->OKBtn->isVisible());
+    QVERIFY(OKBottomDlg->OKBtn->isDefault());
     QVERIFY(OKBottomDlg->CancelBtn->isVisible());
     QVERIFY(!OKBottomDlg->Button1->isVisible());
     QCOMPARE(OKBottomDlg->size(), QSize(308, 112));
@@ -303,6 +305,9 @@ void TestDialog::keys_data()
     QTest::newRow("confirm: Ctrl+Enter on OK")
         << false << u"OKBtn"_s << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier)
         << Outcome::Nothing;
+    QTest::newRow("confirm: Shift+Enter on Cancel")
+        << false << u"CancelBtn"_s << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+        << Outcome::Nothing;
     QTest::newRow("confirm: Alt+Esc") << false << QString() << int(Qt::Key_Escape)
                                       << Qt::KeyboardModifiers(Qt::AltModifier) << Outcome::Nothing;
     QTest::newRow("confirm: close box") << false << QString() << 0 << none << Outcome::Cancel;
@@ -371,6 +376,21 @@ void TestDialog::keys()
         QVERIFY(mainWindowIdle());
         break;
     }
+}
+
+// The button Enter would press is the one drawn as the default.
+void TestDialog::defaultLookFollowsTheFocus()
+{
+    touch({u"a.txt"_s});
+    open();
+    OKBottomDlg->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(OKBottomDlg));
+    OKBottomDlg->CancelBtn->setFocus(Qt::TabFocusReason);
+    QVERIFY(OKBottomDlg->CancelBtn->isDefault());
+    QVERIFY(!OKBottomDlg->OKBtn->isDefault());
+    OKBottomDlg->OKBtn->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(OKBottomDlg->OKBtn->isDefault());
+    QVERIFY(!OKBottomDlg->CancelBtn->isDefault());
 }
 
 void TestDialog::failedRenamesAreReported_data()
