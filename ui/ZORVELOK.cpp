@@ -284,7 +284,8 @@ void TOKBottomDlg::keyPressEvent(QKeyEvent *event)
 {
     constexpr Qt::KeyboardModifiers held = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
     QPushButton *button = nullptr;
-    if (!(event->modifiers() & held)) {
+    // A key still held from the main window's start button repeats here: it must not also confirm.
+    if (!(event->modifiers() & held) && !event->isAutoRepeat()) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             auto *focused = qobject_cast<QPushButton *>(focusWidget());
             button = focused ? focused : OKBtn;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void keys_data();
     void keys();
     void defaultLookFollowsTheFocus();
+    void startButtonKeys_data();
+    void startButtonKeys();
     void failedRenamesAreReported_data();
     void failedRenamesAreReported();
     void removedDirectoryRecoversToIdle();
@@ -391,6 +394,40 @@ void TestDialog::defaultLookFollowsTheFocus()
     OKBottomDlg->OKBtn->setFocus(Qt::BacktabFocusReason);
     QVERIFY(OKBottomDlg->OKBtn->isDefault());
     QVERIFY(!OKBottomDlg->CancelBtn->isDefault());
+}
+
+void TestDialog::startButtonKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// The focused start button opens the dialog from the keyboard. A key held down goes on repeating in the
+// dialog, where it must not confirm: only a new press does.
+void TestDialog::startButtonKeys()
+{
+    QFETCH(int, key);
+
+    touch({u"a.txt"_s});
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Button1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Form1->Button1, Qt::Key(key));
+    QVERIFY(OKBottomDlg->isVisible());
+    QCOMPARE(OKBottomDlg->Label2->text(), confirmLine(1));
+
+    OKBottomDlg->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(OKBottomDlg));
+    QKeyEvent repeated(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(QApplication::focusWidget(), &repeated);
+    QVERIFY(OKBottomDlg->OKBtn->isVisible());
+    QCOMPARE(entries(), QStringList{u"a.txt"_s});
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
+    QCOMPARE(entries(), QStringList{u"FaileName_0000.txt"_s});
 }
 
 void TestDialog::failedRenamesAreReported_data()
