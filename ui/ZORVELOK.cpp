@@ -192,7 +192,8 @@ void TOKBottomDlg::showFinishedView(const zorvel::RenameReport &report)
 
 void TOKBottomDlg::showProgress(int pass, int done, int total)
 {
-    if (m_sinceRepaint.isValid() &&
+    // The end of a pass is always shown: an error box may come up over it, or the other pass follow.
+    if (done != total && m_sinceRepaint.isValid() &&
         (done % filesPerClockReading != 0 || m_sinceRepaint.elapsed() < repaintInterval))
         return;
     const QString text =

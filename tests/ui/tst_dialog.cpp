@@ -43,7 +43,8 @@ enum class Outcome
     Acknowledge
 };
 
-// While it lives, closes every error box that comes up and keeps its text.
+// While it lives, closes every error box that comes up and keeps its text, and what the dialog's
+// progress line read beside it.
 class ErrorBoxCloser
 {
 public:
@@ -55,17 +56,21 @@ public:
                 return;
             m_shown << box->text();
             m_details << box->informativeText();
+            if (OKBottomDlg && OKBottomDlg->ProgressLine->isVisible())
+                m_progress << OKBottomDlg->ProgressLine->text();
             box->accept();
         });
         m_timer.start(10);
     }
     const QStringList &shown() const { return m_shown; }
     const QStringList &details() const { return m_details; }
+    const QStringList &progress() const { return m_progress; }
 
 private:
     QTimer m_timer;
     QStringList m_shown;
     QStringList m_details;
+    QStringList m_progress;
 };
 
 } // namespace
@@ -92,7 +97,8 @@ private Q_SLOTS:
     void startButtonKeys();
     void failedRenamesAreReported_data();
     void failedRenamesAreReported();
-    void removedDirectoryRecoversToIdle();
+    void vanishedDirectoryRecoversToIdle_data();
+    void vanishedDirectoryRecoversToIdle();
 
 private:
     void touch(const QStringList &names);
@@ -477,11 +483,30 @@ void TestDialog::failedRenamesAreReported()
     QVERIFY(!OKBottomDlg->FailureList->isVisible());
 }
 
-void TestDialog::removedDirectoryRecoversToIdle()
+void TestDialog::vanishedDirectoryRecoversToIdle_data()
 {
-    touch({u"a.txt"_s, u"b.txt"_s});
+    QTest::addColumn<bool>("moved");        // moved away rather than removed
+    QTest::addColumn<QStringList>("names"); // in the moved directory afterwards
+    QTest::newRow("removed") << false << QStringList();
+    QTest::newRow("moved away") << true
+                                << QStringList{u"ZORVEL_TMPFILE_0000.txt"_s, u"ZORVEL_TMPFILE_0001.txt"_s,
+                                               u"ZORVEL_TMPFILE_0002.txt"_s};
+}
+
+// The first re-read fails. The error box comes over the first pass's last progress, whether its renames
+// went through or not.
+void TestDialog::vanishedDirectoryRecoversToIdle()
+{
+    QFETCH(bool, moved);
+    QFETCH(QStringList, names);
+
+    touch({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s});
     open();
-    QVERIFY(QDir(m_dir->path()).removeRecursively());
+    const QString movedPath = m_dir->path() + u"-moved"_s;
+    if (moved)
+        QVERIFY(QDir().rename(m_dir->path(), movedPath));
+    else
+        QVERIFY(QDir(m_dir->path()).removeRecursively());
 
     const ErrorBoxCloser closer;
     OKBottomDlg->OKBtn->click();
@@ -489,8 +514,13 @@ void TestDialog::removedDirectoryRecoversToIdle()
     QCOMPARE(closer.shown(), QStringList{u"不正なﾌｧｲﾙ名です."_s});
     QCOMPARE(closer.details(),
              QStringList{u"ファイルは元の名前か一時ファイル名（ZORVEL_TMPFILE_…）のままです。"_s});
+    QCOMPARE(closer.progress(), QStringList{u"一時ファイル名に変更中　3／3"_s});
     QVERIFY(mainWindowIdle());
     QVERIFY(!OKBottomDlg->ProgressLine->isVisible());
+    if (moved) {
+        QCOMPARE(QDir(movedPath).entryList(QDir::Files, QDir::Name), names);
+        QVERIFY(QDir(movedPath).removeRecursively());
+    }
 }
 
 QTEST_MAIN(TestDialog)
