@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "application.h"
 #include "classicfont.h"
 
-#include <QApplication>
 #include <QIcon>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    zorvel::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-32.png")));
     // Lets a Wayland desktop match the window to its menu entry, which is named by the application's id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvel.zorvel"));
