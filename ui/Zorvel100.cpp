@@ -3,6 +3,7 @@
 
 #include "ZORVELOK.h"
 #include "classicfont.h"
+#include "directorywatcher.h"
 #include "errorbox.h"
 #include "hints.h"
 
@@ -28,6 +29,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     DirectoryListBox1->setFileList(FileListBox1);
     DriveComboBox1->setDirectoryList(DirectoryListBox1);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    // The list follows its directory only while the window is idle: from the confirmation on, the dialog
+    // counts and renames the list as it was read when the confirmation opened.
+    new zorvel::DirectoryWatcher(
+        FileListBox1->fileList(), [this] { return Button1->isVisible() && FileListBox1->isEnabled(); }, this);
     FormCreate();
 }
 
@@ -54,6 +59,8 @@ zorvel::PassResult TForm1::renamestart(const zorvel::RenameProgress &progress)
 void TForm1::Button1Click()
 {
     zorvel::guarded([&] {
+        // The confirmation counts what the directory holds now.
+        FileListBox1->fileList().reread();
         // A base name that cannot work is refused here, before the user is asked anything.
         zorvel::checkBaseName(FileListBox1->fileList(), baseName(), SpinEdit1->value());
         OKBottomDlg->show();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "directorywatcher.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,11 +98,14 @@ private Q_SLOTS:
     void startButtonKeys();
     void failedRenamesAreReported_data();
     void failedRenamesAreReported();
+    void confirmationCountsTheDirectory();
+    void listFollowsTheDirectoryWhileIdle();
     void vanishedDirectoryRecoversToIdle_data();
     void vanishedDirectoryRecoversToIdle();
 
 private:
     void touch(const QStringList &names);
+    void addFile(const QString &name);
     QStringList entries() const;
     void open();
     void runToFinishedView();
@@ -140,6 +144,13 @@ void TestDialog::touch(const QStringList &names)
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QVERIFY(!OKBottomDlg->isVisible());
+}
+
+// Another file in the directory, after the windows have listed it.
+void TestDialog::addFile(const QString &name)
+{
+    QFile file(m_dir->filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
 QStringList TestDialog::entries() const
@@ -481,6 +492,41 @@ void TestDialog::failedRenamesAreReported()
     open();
     QVERIFY(!OKBottomDlg->FailureSummary->isVisible());
     QVERIFY(!OKBottomDlg->FailureList->isVisible());
+}
+
+void TestDialog::confirmationCountsTheDirectory()
+{
+    touch({u"a.txt"_s});
+    // Before the window could hear of it.
+    addFile(u"b.txt"_s);
+    open();
+    QCOMPARE(OKBottomDlg->Label2->text(), confirmLine(2));
+}
+
+// While the window is idle the list follows its directory; from the confirmation to the acknowledgement it
+// stays as the confirmation counted it.
+void TestDialog::listFollowsTheDirectoryWhileIdle()
+{
+    touch({u"a.txt"_s});
+    const zorvel::FileList &list = Form1->FileListBox1->fileList();
+    addFile(u"b.txt"_s);
+    QTRY_COMPARE(list.count(), 2);
+
+    open();
+    addFile(u"c.txt"_s);
+    QTest::qWait(3 * zorvel::DirectoryWatcher::shortestPause);
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(OKBottomDlg->Label2->text(), confirmLine(2));
+    OKBottomDlg->CancelBtn->click();
+    QTRY_COMPARE(list.count(), 3);
+
+    runToFinishedView();
+    addFile(u"d.txt"_s);
+    QTest::qWait(3 * zorvel::DirectoryWatcher::shortestPause);
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(OKBottomDlg->Label2->text(), finishedLine(3));
+    OKBottomDlg->Button1->click();
+    QTRY_COMPARE(list.count(), 4);
 }
 
 void TestDialog::vanishedDirectoryRecoversToIdle_data()

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "directorywatcher.h"
+
+#include "error.h"
+#include "filelist.h"
+
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace zorvel {
+
+namespace {
+
+// What changes the names a listing finds; not the files' contents or attributes.
+constexpr uint32_t namesChange =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// A long re-read is followed by a longer pause, so that a directory that keeps changing takes no more
+// than a fifth of the window's time however many names it holds.
+constexpr int pausePerRereadTime = 4;
+
+} // namespace
+
+DirectoryWatcher::DirectoryWatcher(FileList &list, std::function<bool()> idle, QObject *parent)
+    : QObject(parent), m_list(list), m_idle(std::move(idle))
+{
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(shortestPause);
+    connect(&m_pause, &QTimer::timeout, this, &DirectoryWatcher::rereadWhenIdle);
+    // Whoever reads the list takes in every change seen so far.
+    connect(&m_list, &FileList::modelReset, this, [this] { m_changed = false; });
+    connect(&m_list, &FileList::directoryChanged, this, &DirectoryWatcher::watch);
+
+    // Without inotify the list simply does not follow the directory.
+    m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0)
+        return;
+    m_notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &DirectoryWatcher::takeEvents);
+    watch(m_list.directory());
+}
+
+DirectoryWatcher::~DirectoryWatcher()
+{
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+}
+
+void DirectoryWatcher::watch(const QByteArray &directory)
+{
+    if (m_inotify < 0)
+        return;
+    if (m_watch >= 0)
+        inotify_rm_watch(m_inotify, m_watch);
+    m_watch = directory.isEmpty() ? -1 : inotify_add_watch(m_inotify, directory.constData(), namesChange);
+}
+
+void DirectoryWatcher::takeEvents()
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    bool changed = false;
+    ssize_t length;
+    while ((length = ::read(m_inotify, buffer, sizeof buffer)) > 0) {
+        for (const char *at = buffer; at < buffer + length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            // Events of a directory no longer watched may still be queued; an overflow may hide any change.
+            if (event->wd == m_watch || (event->mask & IN_Q_OVERFLOW))
+                changed = true;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    if (!changed)
+        return;
+    m_changed = true;
+    if (!m_pause.isActive())
+        m_pause.start();
+}
+
+void DirectoryWatcher::rereadWhenIdle()
+{
+    if (!m_changed)
+        return;
+    if (!m_idle()) {
+        m_pause.start();
+        return;
+    }
+    QElapsedTimer reading;
+    reading.start();
+    try {
+        m_list.reread();
+    } catch (const IoError &) {
+        // The old list stays; the start button and the directory list read again and show the error.
+        m_changed = false;
+    }
+    m_pause.setInterval(std::max(qint64(shortestPause), pausePerRereadTime * reading.elapsed()));
+}
+
+} // namespace zorvel
