@@ -5,7 +5,7 @@ zorvel_packages=(
     make g++ cmake
     clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
-    xvfb xdotool openbox x11-utils
+    xvfb xdotool openbox x11-utils imagemagick
     fonts-ipafont-gothic
     rename
     fuse3 libfuse3-dev pkg-config ntfs-3g exfat-fuse exfatprogs fusefat dosfstools
