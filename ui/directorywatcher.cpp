@@ -53,9 +53,16 @@ void DirectoryWatcher::watch(const QByteArray &directory)
 {
     if (m_inotify < 0)
         return;
+    unwatch();
+    m_suspended = false;
+    m_watch = directory.isEmpty() ? -1 : inotify_add_watch(m_inotify, directory.constData(), namesChange);
+}
+
+void DirectoryWatcher::unwatch()
+{
     if (m_watch >= 0)
         inotify_rm_watch(m_inotify, m_watch);
-    m_watch = directory.isEmpty() ? -1 : inotify_add_watch(m_inotify, directory.constData(), namesChange);
+    m_watch = -1;
 }
 
 void DirectoryWatcher::takeEvents()
@@ -75,18 +82,26 @@ void DirectoryWatcher::takeEvents()
     if (!changed)
         return;
     m_changed = true;
+    // While the window is busy the directory goes unwatched: the events of a run's own renames would
+    // only cost. Once the window is idle again, the directory is watched and read again.
+    if (!m_idle()) {
+        unwatch();
+        m_suspended = true;
+    }
     if (!m_pause.isActive())
         m_pause.start();
 }
 
 void DirectoryWatcher::rereadWhenIdle()
 {
-    if (!m_changed)
+    if (!m_changed && !m_suspended)
         return;
     if (!m_idle()) {
         m_pause.start();
         return;
     }
+    if (m_suspended)
+        watch(m_list.directory());
     QElapsedTimer reading;
     reading.start();
     try {

@@ -34,6 +34,7 @@ public:
 
 private:
     void watch(const QByteArray &directory);
+    void unwatch();
     void takeEvents();
     void rereadWhenIdle();
 
@@ -44,6 +45,8 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_pause;
     bool m_changed = false;
+    // Not watched while the window was busy: whatever happened meanwhile is read once it is idle.
+    bool m_suspended = false;
 };
 
 } // namespace zorvel

@@ -175,10 +175,19 @@ void TestDirectoryWatcher::waitsWhileBusy()
     QTRY_VERIFY(asked >= 2);
     QCOMPARE(readings.size(), 0);
     QCOMPARE(list.count(), 2);
+    // Meanwhile the directory goes unwatched, and a run reads the list as it goes; what changes after
+    // that is read too.
+    list.reread();
+    QVERIFY(make(u"d.txt"_s));
+    QTRY_VERIFY(asked >= 4);
+    QCOMPARE(list.count(), 3);
 
     idle = true;
-    QTRY_COMPARE(list.count(), 3);
-    QCOMPARE(readings.size(), 1);
+    QTRY_COMPARE(list.count(), 4);
+    QCOMPARE(readings.size(), 2);
+    // And watched again.
+    QVERIFY(make(u"e.txt"_s));
+    QTRY_COMPARE(list.count(), 5);
 }
 
 void TestDirectoryWatcher::followsAnotherDirectory()
