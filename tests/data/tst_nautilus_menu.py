@@ -15,9 +15,9 @@ import gi
 gi.require_version("Nautilus", "4.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-spec = importlib.util.spec_from_file_location("nautilus_zorvel", sys.argv.pop(1))
-extension = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(extension)
+found = importlib.util.spec_from_file_location("nautilus_zorvel", sys.argv.pop(1))
+extension = importlib.util.module_from_spec(found)
+found.loader.exec_module(extension)
 
 
 class FileInfo:
