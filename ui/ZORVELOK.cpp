@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -38,6 +39,27 @@ QString failureLine(const zorvel::RenameFailure &failure)
     return zorvel::displayName(failure.name) + u" → "_s + zorvel::displayName(failure.newName) + u"："_s +
            zorvel::failureReason(failure.error);
 }
+
+// Notes the window system's first exposure of a window from the moment it is made.
+class ExposeWatcher : public QObject
+{
+public:
+    explicit ExposeWatcher(QWindow *window) { window->installEventFilter(this); }
+    bool exposed() const { return m_exposed; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_exposed = m_exposed || event->type() == QEvent::Expose;
+        return false;
+    }
+
+private:
+    bool m_exposed = false;
+};
+
+// A window manager may take a moment to map a window again; no longer than this is waited for.
+constexpr int exposeWaitTime = 500;
 
 // Swallows what the user gave the windows while they could not take it.
 class StaleInputFilter : public QObject
@@ -140,8 +162,16 @@ void TOKBottomDlg::OKBtnClick()
 
 void TOKBottomDlg::showRunningView()
 {
-    Form1->show();
-    // The main window comes back in front of the dialog, which goes back on top of it.
+    // The main window comes back in front of the dialog, which goes back on top of it once the window
+    // manager has taken the main window back: naming an owner it does not manage yet does nothing.
+    {
+        const ExposeWatcher watcher(Form1->windowHandle());
+        Form1->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!watcher.exposed() && waited.elapsed() < exposeWaitTime)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
     zorvel::renewTransientFor(this, Form1);
     raise();
     OKBtn->hide();

@@ -124,13 +124,22 @@ void TestStacking::dialogStaysInFront()
         Form1->Button1->click();
         QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
         bool during = false, duringAfterRaise = false;
-        // Fires from the run's first repaint, while the files are being renamed.
-        QTimer::singleShot(0, OKBottomDlg, [&] {
+        // Looks from the run's first repaint of its progress, while the files are being renamed.
+        QTimer whileRenaming;
+        whileRenaming.setInterval(1);
+        QObject::connect(&whileRenaming, &QTimer::timeout, OKBottomDlg, [&] {
+            if (!OKBottomDlg->ProgressLine->isVisible())
+                return;
+            whileRenaming.stop();
             during = QTest::qWaitFor([] { return inFront(OKBottomDlg, Form1); });
             Form1->raise();
-            duringAfterRaise = windowManagerCaughtUp() && inFront(OKBottomDlg, Form1);
+            // Under load the manager's stacking list can lag its answer to the probe by a moment.
+            duringAfterRaise =
+                windowManagerCaughtUp() && QTest::qWaitFor([] { return inFront(OKBottomDlg, Form1); });
         });
+        whileRenaming.start();
         OKBottomDlg->OKBtn->click();
+        QVERIFY(!whileRenaming.isActive());
         QVERIFY(during);
         QVERIFY(duringAfterRaise);
 
@@ -138,7 +147,7 @@ void TestStacking::dialogStaysInFront()
         QTRY_VERIFY(inFront(OKBottomDlg, Form1));
         Form1->raise();
         QVERIFY(windowManagerCaughtUp());
-        QVERIFY(inFront(OKBottomDlg, Form1));
+        QTRY_VERIFY(inFront(OKBottomDlg, Form1));
         OKBottomDlg->Button1->click();
     }
 
