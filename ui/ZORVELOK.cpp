@@ -40,27 +40,6 @@ QString failureLine(const zorvel::RenameFailure &failure)
            zorvel::failureReason(failure.error);
 }
 
-// Notes the window system's first exposure of a window from the moment it is made.
-class ExposeWatcher : public QObject
-{
-public:
-    explicit ExposeWatcher(QWindow *window) { window->installEventFilter(this); }
-    bool exposed() const { return m_exposed; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        m_exposed = m_exposed || event->type() == QEvent::Expose;
-        return false;
-    }
-
-private:
-    bool m_exposed = false;
-};
-
-// A window manager may take a moment to map a window again; no longer than this is waited for.
-constexpr int exposeWaitTime = 500;
-
 // Swallows what the user gave the windows while they could not take it.
 class StaleInputFilter : public QObject
 {
@@ -162,18 +141,11 @@ void TOKBottomDlg::OKBtnClick()
 
 void TOKBottomDlg::showRunningView()
 {
-    // The main window comes back in front of the dialog, which goes back on top of it once the window
-    // manager has taken the main window back: naming an owner it does not manage yet does nothing.
-    {
-        const ExposeWatcher watcher(Form1->windowHandle());
-        Form1->show();
-        QElapsedTimer waited;
-        waited.start();
-        while (!watcher.exposed() && waited.elapsed() < exposeWaitTime)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    }
-    zorvel::renewTransientFor(this, Form1);
-    raise();
+    Form1->show();
+    // The main window comes back in front of the dialog, which goes back on top of it; and again once
+    // the window manager has mapped the main window (see eventFilter).
+    keepInFront();
+    Form1->windowHandle()->installEventFilter(this);
     OKBtn->hide();
     CancelBtn->hide();
     // The focus stays on no button, so that in the finished view Enter does nothing until 了解 is given it.
@@ -195,6 +167,12 @@ zorvel::RenameReport TOKBottomDlg::renameFiles()
     showProgress(1, 0, list.count());
     return zorvel::renameAll(
         list, {[&] { return Form1->renametemp(progress); }, [&] { return Form1->renamestart(progress); }});
+}
+
+void TOKBottomDlg::keepInFront()
+{
+    zorvel::renewTransientFor(this, Form1);
+    raise();
 }
 
 void TOKBottomDlg::dropInputGivenDuringRun()
@@ -335,6 +313,11 @@ void TOKBottomDlg::keyPressEvent(QKeyEvent *event)
 
 bool TOKBottomDlg::eventFilter(QObject *watched, QEvent *event)
 {
+    // A window manager ignores an owner it does not manage yet, as the main window is until it has been
+    // mapped again after the confirm view hid it.
+    if (event->type() == QEvent::Expose && watched == Form1->windowHandle() && m_view != View::Confirm &&
+        isVisible())
+        keepInFront();
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -40,6 +40,7 @@ private:
     void FormShow();
     void showConfirmView();
     void showRunningView();
+    void keepInFront();
     zorvel::RenameReport renameFiles();
     static void dropInputGivenDuringRun();
     void showFinishedView(const zorvel::RenameReport &report);
