@@ -64,7 +64,7 @@ FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, 
         if (kind == EntryKind::Directory) {
             listing.subdirectories.emplace_back(name.data(), name.size());
         } else if (names && names->contains(QByteArray::fromRawData(name.data(), name.size()))) {
-            // A link of the run whose target the run has renamed still takes its name.
+            // The run's own entries, links among them whose target the run has renamed.
             listing.names.emplace_back(name.data(), name.size());
         } else if (kind == EntryKind::PlainFile) {
             if (names)
