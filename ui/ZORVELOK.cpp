@@ -314,8 +314,9 @@ void TOKBottomDlg::keyPressEvent(QKeyEvent *event)
 bool TOKBottomDlg::eventFilter(QObject *watched, QEvent *event)
 {
     // A window manager ignores an owner it does not manage yet, as the main window is until it has been
-    // mapped again after the confirm view hid it.
-    if (event->type() == QEvent::Expose && watched == Form1->windowHandle() && m_view != View::Confirm &&
+    // mapped again after the confirm view hid it. Only while the files are renamed: later the dialog would
+    // jump above other programs' windows whenever the main window is uncovered.
+    if (event->type() == QEvent::Expose && watched == Form1->windowHandle() && m_view == View::Running &&
         isVisible())
         keepInFront();
     if (event->type() == QEvent::KeyPress) {
