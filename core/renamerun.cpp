@@ -5,6 +5,7 @@
 #include "filelist.h"
 #include "filesystem.h"
 #include "noreplacerename.h"
+#include "passsync.h"
 #include "sequencename.h"
 
 #include <QSet>
@@ -81,7 +82,7 @@ PassResult runPass(FileList &list, int pass, NewName newName, const RenameProgre
     // A crash after a finished pass must not bring old names back, and a medium that cannot say it kept
     // them has not.
     if (total > 0) {
-        if (const int err = fs.sync(dirFd))
+        if (const int err = syncPass(fs, dirFd, result.names))
             throw SyncError(err);
     }
     return result;
