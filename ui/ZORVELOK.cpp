@@ -262,6 +262,7 @@ void TOKBottomDlg::recoverFromError()
 
 void TOKBottomDlg::CancelBtnClick()
 {
+    Form1->setListHeld(false);
     Form1->show();
     // Closing the dialog only hides it; the same one serves the next run.
     hide();
@@ -271,6 +272,7 @@ void TOKBottomDlg::Button1Click()
 {
     Button1->hide();
     setMainWindowBusy(false);
+    Form1->setListHeld(false);
     hide();
 }
 

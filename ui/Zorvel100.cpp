@@ -3,7 +3,6 @@
 
 #include "ZORVELOK.h"
 #include "classicfont.h"
-#include "directorywatcher.h"
 #include "errorbox.h"
 #include "hints.h"
 
@@ -29,10 +28,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     DirectoryListBox1->setFileList(FileListBox1);
     DriveComboBox1->setDirectoryList(DirectoryListBox1);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    // The list follows its directory only while the window is idle: from the confirmation on, the dialog
-    // counts and renames the list as it was read when the confirmation opened.
-    new zorvel::DirectoryWatcher(
-        FileListBox1->fileList(), [this] { return Button1->isVisible() && FileListBox1->isEnabled(); }, this);
+    m_watcher = new zorvel::DirectoryWatcher(FileListBox1->fileList(), this);
     FormCreate();
 }
 
@@ -63,11 +59,17 @@ void TForm1::Button1Click()
         FileListBox1->fileList().reread();
         // A base name that cannot work is refused here, before the user is asked anything.
         zorvel::checkBaseName(FileListBox1->fileList(), baseName(), SpinEdit1->value());
+        setListHeld(true);
         OKBottomDlg->show();
         OKBottomDlg->raise();
         OKBottomDlg->activateWindow();
         OKBottomDlg->move(pos());
     });
+}
+
+void TForm1::setListHeld(bool held)
+{
+    m_watcher->setBusy(held);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

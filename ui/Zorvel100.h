@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "directorywatcher.h"
 #include "renamerun.h"
 #include "ui_Zorvel100.h"
 
@@ -23,12 +24,16 @@ public:
     zorvel::PassResult renamestart(const zorvel::RenameProgress &progress = {});
 
     void Button1Click();
+    // From the confirmation to the acknowledgement the list stays as the confirmation counted it.
+    void setListHeld(bool held);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
+
+    zorvel::DirectoryWatcher *m_watcher;
 };
 
 extern TForm1 *Form1;

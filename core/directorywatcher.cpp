@@ -20,16 +20,15 @@ constexpr uint32_t namesChange =
 
 // A long re-read is followed by a longer pause, so that a directory that keeps changing takes no more
 // than a fifth of the window's time however many names it holds.
-constexpr int pausePerRereadTime = 4;
+constexpr int rereadPauseFactor = 4;
 
 } // namespace
 
-DirectoryWatcher::DirectoryWatcher(FileList &list, std::function<bool()> idle, QObject *parent)
-    : QObject(parent), m_list(list), m_idle(std::move(idle))
+DirectoryWatcher::DirectoryWatcher(FileList &list, QObject *parent) : QObject(parent), m_list(list)
 {
     m_pause.setSingleShot(true);
     m_pause.setInterval(shortestPause);
-    connect(&m_pause, &QTimer::timeout, this, &DirectoryWatcher::rereadWhenIdle);
+    connect(&m_pause, &QTimer::timeout, this, &DirectoryWatcher::reread);
     // Whoever reads the list takes in every change seen so far.
     connect(&m_list, &FileList::modelReset, this, [this] { m_changed = false; });
     connect(&m_list, &FileList::directoryChanged, this, &DirectoryWatcher::watch);
@@ -47,6 +46,13 @@ DirectoryWatcher::~DirectoryWatcher()
 {
     if (m_inotify >= 0)
         ::close(m_inotify);
+}
+
+void DirectoryWatcher::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (!busy && (m_changed || m_suspended) && !m_pause.isActive())
+        m_pause.start();
 }
 
 void DirectoryWatcher::watch(const QByteArray &directory)
@@ -82,24 +88,21 @@ void DirectoryWatcher::takeEvents()
     if (!changed)
         return;
     m_changed = true;
-    // While the window is busy the directory goes unwatched: the events of a run's own renames would
-    // only cost. Once the window is idle again, the directory is watched and read again.
-    if (!m_idle()) {
+    // While busy the directory goes unwatched: the events of a run's own renames would only cost. Once
+    // no longer busy, the directory is watched and read again.
+    if (m_busy) {
         unwatch();
         m_suspended = true;
     }
-    if (!m_pause.isActive())
+    if (!m_busy && !m_pause.isActive())
         m_pause.start();
 }
 
-void DirectoryWatcher::rereadWhenIdle()
+void DirectoryWatcher::reread()
 {
-    if (!m_changed && !m_suspended)
+    // setBusy(false) starts the pause again.
+    if (m_busy || (!m_changed && !m_suspended))
         return;
-    if (!m_idle()) {
-        m_pause.start();
-        return;
-    }
     if (m_suspended)
         watch(m_list.directory());
     QElapsedTimer reading;
@@ -110,7 +113,7 @@ void DirectoryWatcher::rereadWhenIdle()
         // The old list stays; the start button and the directory list read again and show the error.
         m_changed = false;
     }
-    m_pause.setInterval(std::max(qint64(shortestPause), pausePerRereadTime * reading.elapsed()));
+    m_pause.setInterval(std::max(qint64(shortestPause), rereadPauseFactor * reading.elapsed()));
 }
 
 } // namespace zorvel

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
-#include <functional>
 
 class QSocketNotifier;
 
@@ -12,10 +11,10 @@ namespace zorvel {
 
 class FileList;
 
-// Keeps a file list true to its directory while the window showing it is idle: names that appear in the
-// directory, go or change have the list read again, once for a whole burst (a camera writing hundreds of
-// files), and not while the window is busy. A re-read that fails keeps the old list without a word; the
-// error is shown when the user next acts on the directory.
+// Keeps a file list true to its directory while no run holds it: names that appear in the directory, go
+// or change have the list read again, once for a whole burst (a camera writing hundreds of files), and
+// not while busy. A re-read that fails keeps the old list without a word; the error is shown when the
+// user next acts on the directory.
 //
 // Watches with inotify directly rather than through QFileSystemWatcher, which takes paths as text (a
 // name that is not UTF-8 would not be found) and, where inotify cannot be had, falls back to listing
@@ -25,9 +24,11 @@ class DirectoryWatcher : public QObject
     Q_OBJECT
 
 public:
-    // The list is read again only when idle says so; changes seen meanwhile wait for it.
-    DirectoryWatcher(FileList &list, std::function<bool()> idle, QObject *parent = nullptr);
+    explicit DirectoryWatcher(FileList &list, QObject *parent = nullptr);
     ~DirectoryWatcher() override;
+
+    // While busy the list is not read again; what changed meanwhile is read once it is no longer busy.
+    void setBusy(bool busy);
 
     // Milliseconds from a change to the re-read it leads to, at least.
     static constexpr int shortestPause = 300;
@@ -36,16 +37,16 @@ private:
     void watch(const QByteArray &directory);
     void unwatch();
     void takeEvents();
-    void rereadWhenIdle();
+    void reread();
 
     FileList &m_list;
-    std::function<bool()> m_idle;
+    bool m_busy = false;
     int m_inotify = -1;
     int m_watch = -1;
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_pause;
     bool m_changed = false;
-    // Not watched while the window was busy: whatever happened meanwhile is read once it is idle.
+    // Not watched while busy: whatever happened meanwhile is read once it is no longer.
     bool m_suspended = false;
 };
 

@@ -2,13 +2,12 @@
 #include "directorywatcher.h"
 #include "filelist.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -103,7 +102,7 @@ void TestDirectoryWatcher::followsTheDirectory()
     QFETCH(QStringList, subdirectories);
 
     FileList list;
-    DirectoryWatcher watcher(list, [] { return true; });
+    DirectoryWatcher watcher(list);
     QCOMPARE(names(list), (QStringList{u"a.txt"_s, u"b.txt"_s}));
     QSignalSpy readings(&list, &FileList::modelReset);
 
@@ -145,7 +144,7 @@ void TestDirectoryWatcher::burst()
     QFETCH(bool, trickling);
 
     FileList list;
-    DirectoryWatcher watcher(list, [] { return true; });
+    DirectoryWatcher watcher(list);
     QSignalSpy readings(&list, &FileList::modelReset);
     const int files = 100;
     for (int i = 0; i < files; ++i) {
@@ -160,29 +159,30 @@ void TestDirectoryWatcher::burst()
         QCOMPARE(readings.size(), 1);
 }
 
-// Changes seen while the window is busy are read once it is idle again.
+// Changes seen while busy are read once it is over, and being busy for nothing costs no reading.
 void TestDirectoryWatcher::waitsWhileBusy()
 {
     FileList list;
-    bool idle = false;
-    int asked = 0;
-    DirectoryWatcher watcher(list, [&] {
-        ++asked;
-        return idle;
-    });
+    DirectoryWatcher watcher(list);
     QSignalSpy readings(&list, &FileList::modelReset);
+    watcher.setBusy(true);
+    watcher.setBusy(false);
+    QTest::qWait(2 * DirectoryWatcher::shortestPause);
+    QCOMPARE(readings.size(), 0);
+
+    watcher.setBusy(true);
     QVERIFY(make(u"c.txt"_s));
-    QTRY_VERIFY(asked >= 2);
+    QTest::qWait(2 * DirectoryWatcher::shortestPause);
     QCOMPARE(readings.size(), 0);
     QCOMPARE(list.count(), 2);
     // Meanwhile the directory goes unwatched, and a run reads the list as it goes; what changes after
     // that is read too.
     list.reread();
     QVERIFY(make(u"d.txt"_s));
-    QTRY_VERIFY(asked >= 4);
+    QTest::qWait(2 * DirectoryWatcher::shortestPause);
     QCOMPARE(list.count(), 3);
 
-    idle = true;
+    watcher.setBusy(false);
     QTRY_COMPARE(list.count(), 4);
     QCOMPARE(readings.size(), 2);
     // And watched again.
@@ -194,7 +194,7 @@ void TestDirectoryWatcher::followsAnotherDirectory()
 {
     QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
     FileList list;
-    DirectoryWatcher watcher(list, [] { return true; });
+    DirectoryWatcher watcher(list);
     list.setDirectory("sub");
     QSignalSpy readings(&list, &FileList::modelReset);
     QVERIFY(make(u"sub/d.txt"_s));
@@ -202,32 +202,17 @@ void TestDirectoryWatcher::followsAnotherDirectory()
     QCOMPARE(readings.size(), 1);
 }
 
-// A reading that fails while nobody asked for one shows no error box and keeps what was listed.
+// A reading that fails while nobody asked for one keeps what was listed.
 void TestDirectoryWatcher::failedRereadKeepsTheList()
 {
     FileList list;
-    int asked = 0;
-    DirectoryWatcher watcher(list, [&] {
-        ++asked;
-        return true;
-    });
-    int boxes = 0;
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget *box = QApplication::activeModalWidget()) {
-            ++boxes;
-            box->close();
-        }
-    });
-    closer.start(10);
-
+    DirectoryWatcher watcher(list);
     const QString moved = m_dir->path() + u"-moved"_s;
     QVERIFY(QDir().rename(m_dir->path(), moved));
-    QTRY_VERIFY(asked >= 1);
-    QCOMPARE(boxes, 0);
+    QTest::qWait(2 * DirectoryWatcher::shortestPause);
     QCOMPARE(names(list), (QStringList{u"a.txt"_s, u"b.txt"_s}));
     QVERIFY(QDir(moved).removeRecursively());
 }
 
-QTEST_MAIN(TestDirectoryWatcher)
+QTEST_GUILESS_MAIN(TestDirectoryWatcher)
 #include "tst_directorywatcher.moc"
