@@ -57,22 +57,23 @@ FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, 
     Listing listing;
     if (const int err = m_fileSystem.openDirectory(QByteArrayLiteral("."), listing.fd))
         throw IoError(ioErrorCodeFromErrno(err));
-    const int err = m_fileSystem.readDirectory(listing.fd, [&](QByteArrayView name, unsigned char type) {
-        if (name.startsWith('.'))
-            return;
-        const EntryKind kind = entryKind(m_fileSystem, listing.fd, name, type);
-        if (kind == EntryKind::Directory) {
-            listing.subdirectories.emplace_back(name.data(), name.size());
-        } else if (names && names->contains(QByteArray::fromRawData(name.data(), name.size()))) {
-            // The run's own entries, links among them whose target the run has renamed.
-            listing.names.emplace_back(name.data(), name.size());
-        } else if (kind == EntryKind::PlainFile) {
-            if (names)
-                ++*leftOut;
-            else
+    const int err =
+        m_fileSystem.readDirectory(listing.fd, [&](QByteArrayView name, unsigned char type, ino_t) {
+            if (name.startsWith('.'))
+                return;
+            const EntryKind kind = entryKind(m_fileSystem, listing.fd, name, type);
+            if (kind == EntryKind::Directory) {
+                listing.subdirectories.emplace_back(name.data(), name.size());
+            } else if (names && names->contains(QByteArray::fromRawData(name.data(), name.size()))) {
+                // The run's own entries, links among them whose target the run has renamed.
                 listing.names.emplace_back(name.data(), name.size());
-        }
-    });
+            } else if (kind == EntryKind::PlainFile) {
+                if (names)
+                    ++*leftOut;
+                else
+                    listing.names.emplace_back(name.data(), name.size());
+            }
+        });
     if (err) {
         m_fileSystem.close(listing.fd);
         throw IoError(ioErrorCodeFromErrno(err));

@@ -67,10 +67,19 @@ int FileSystem::readDirectory(int dirFd, const EntryVisitor &visit)
             // exFAT run past that.
             const char *name = entry->d_name;
             visit(QByteArrayView(name, qstrnlen(name, entry->d_reclen - offsetof(dirent64, d_name))),
-                  entry->d_type);
+                  entry->d_type, entry->d_ino);
             offset += entry->d_reclen;
         }
     }
+}
+
+int FileSystem::reopenDirectory(int dirFd, int &fd)
+{
+    const int opened = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return errno;
+    fd = opened;
+    return 0;
 }
 
 int FileSystem::statAt(int dirFd, const QByteArray &name, int flags, struct stat &st)
@@ -118,6 +127,11 @@ int FileSystem::sync(int fd)
 int FileSystem::close(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;
+}
+
+int FileSystem::statFileSystem(int fd, struct statfs &st)
+{
+    return ::fstatfs(fd, &st) == 0 ? 0 : errno;
 }
 
 namespace {

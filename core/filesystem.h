@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace zorvel {
 
@@ -29,9 +30,9 @@ struct NameLimit
 class FileSystem
 {
 public:
-    // Called for each entry of a directory with its name and d_type (DT_UNKNOWN when the file system
-    // does not tell).
-    using EntryVisitor = std::function<void(QByteArrayView name, unsigned char type)>;
+    // Called for each entry of a directory with its name, d_type (DT_UNKNOWN when the file system does
+    // not tell) and d_ino.
+    using EntryVisitor = std::function<void(QByteArrayView name, unsigned char type, ino_t inode)>;
 
     virtual ~FileSystem() = default;
 
@@ -41,6 +42,8 @@ public:
     virtual int currentDirectory(QByteArray &path);
     // Opens a directory for reading (O_DIRECTORY | O_CLOEXEC); fd is set on success.
     virtual int openDirectory(const QByteArray &path, int &fd);
+    // Opens the directory open as dirFd once more, with a read position of its own.
+    virtual int reopenDirectory(int dirFd, int &fd);
     // Visits every entry, "." and ".." included. An error part-way returns it after the entries before.
     virtual int readDirectory(int dirFd, const EntryVisitor &visit);
     virtual int statAt(int dirFd, const QByteArray &name, int flags, struct stat &st);
@@ -55,6 +58,7 @@ public:
     virtual int unlinkAt(int dirFd, const QByteArray &name);
     virtual int sync(int fd);
     virtual int close(int fd);
+    virtual int statFileSystem(int fd, struct statfs &st);
     virtual NameLimit nameLimit(int dirFd);
 };
 

@@ -171,11 +171,11 @@ public:
     {
         int seen = 0;
         bool failed = false;
-        FileSystem::readDirectory(dirFd, [&](QByteArrayView name, unsigned char type) {
+        FileSystem::readDirectory(dirFd, [&](QByteArrayView name, unsigned char type, ino_t inode) {
             failed = failed || (readErrorAfter >= 0 && seen >= readErrorAfter);
             if (!failed) {
                 ++seen;
-                visit(name, unknownTypes ? static_cast<unsigned char>(DT_UNKNOWN) : type);
+                visit(name, unknownTypes ? static_cast<unsigned char>(DT_UNKNOWN) : type, inode);
             }
         });
         return failed ? EIO : 0;

@@ -41,7 +41,7 @@ class RootWithOneFile : public FileSystem
 public:
     int readDirectory(int, const EntryVisitor &visit) override
     {
-        visit("a.txt", DT_REG);
+        visit("a.txt", DT_REG, 1);
         return 0;
     }
 };
