@@ -250,12 +250,14 @@ bool Mount::mountFaultFs(const QStringList &faults)
     }
     m_backing = m_scratch + "/backing";
     m_control = m_scratch + "/faults";
+    m_held = m_scratch + "/held";
     if (::mkdir(m_backing.constData(), 0755) != 0 || !setFaults(faults)) {
         m_error = QStringLiteral("cannot make the backing directory or the faults file");
         return false;
     }
     const QStringList arguments{QFile::decodeName(m_backing), QFile::decodeName(m_mountPoint),
-                                QStringLiteral("--control=") + QFile::decodeName(m_control)};
+                                QStringLiteral("--control=") + QFile::decodeName(m_control),
+                                QStringLiteral("--held=") + QFile::decodeName(m_held)};
     const Command command = run(faultFs, arguments);
     if (command.exitCode != 0) {
         m_error = describe(faultFs, arguments, command);
@@ -325,8 +327,21 @@ bool Mount::setFaults(const QStringList &faults)
     return file.error() == QFileDevice::NoError && ::rename(fresh.constData(), m_control.constData()) == 0;
 }
 
+QByteArrayList Mount::held() const
+{
+    QFile file(QFile::decodeName(m_held));
+    if (m_held.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArrayList lines = file.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
 void Mount::unmount()
 {
+    // Whatever a test left held goes on, so that nothing waits on the mount for ever.
+    if (m_mounted)
+        setFaults({});
     const QString umount = findProgram(QStringLiteral("umount"));
     const QString mountPoint = QFile::decodeName(m_mountPoint);
     if (!m_mountPoint.isEmpty() && isMountPoint(m_mountPoint)) {

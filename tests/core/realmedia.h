@@ -50,8 +50,12 @@ public:
     const QByteArray &backing() const { return m_backing; }
 
     // Medium::FaultFs: the faults from the next operation on, in place of those in force. Other media take
-    // none.
+    // none. An operation held by a "--hold=..." fault goes on, under the new faults, once they no longer
+    // hold it.
     bool setFaults(const QStringList &faults);
+    // Medium::FaultFs: the operations waiting now on a hold, one "OPERATION PATH [PATH]" each, the paths
+    // from the mount's root ("readdir /", "rename /a.txt /ZORVEL_TMPFILE_0000.txt"), in the order they came.
+    QByteArrayList held() const;
 
 private:
     bool mountImage();
@@ -66,6 +70,7 @@ private:
     QByteArray m_mountPoint;
     QByteArray m_backing;
     QByteArray m_control;
+    QByteArray m_held;
     QByteArray m_image;
     QByteArray m_loopDevice;
 };

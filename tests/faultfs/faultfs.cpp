@@ -2,14 +2,20 @@
 // A passthrough FUSE filesystem over a backing directory that fails on demand, so that the core can be run
 // on a real kernel mount whose operations go wrong the way failing media and drivers do.
 //
-//   zorvel_faultfs BACKING MOUNTPOINT [--control=FILE] [FAULT]... [-- FUSE OPTIONS]
+//   zorvel_faultfs BACKING MOUNTPOINT [--control=FILE] [--held=FILE] [FAULT]... [-- FUSE OPTIONS]
 //
 // The faults are the options in the table below. With --control, FILE holds faults one a line, and replaces
 // those in force whenever it changes (write it anew and rename it into place), so a test can turn faults on
 // in the middle of a run. A fault is one line in the table and a check in the operation it spoils.
+//
+// A hold (--hold=OPERATION[:NAME]) keeps each such operation waiting, as a medium that does not answer
+// does, until the control file no longer holds it; the operation then goes on under the faults in force.
+// With --held, FILE lists the operations waiting now, one "OPERATION PATH [PATH]" a line, so that a test
+// knows when to act. A control file that vanishes releases everything: no mount is left hanging.
 
 #define FUSE_USE_VERSION 31
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,18 +23,45 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fuse.h>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+// A name an operation's path ends in: any name when empty, a prefix when it ends in "*".
+struct NameMatch
+{
+    bool on = false;
+    std::string pattern;
+
+    bool matches(std::string_view name) const
+    {
+        if (!on || pattern.empty())
+            return on;
+        if (pattern.back() == '*')
+            return name.starts_with(std::string_view(pattern).substr(0, pattern.size() - 1));
+        return name == pattern;
+    }
+};
+
+struct Hold
+{
+    std::string operation;
+    NameMatch name;
+};
+
 // The faults in force; what each does is said in faultOptions.
 struct Faults
 {
+    int attrTimeout = 0;
+    std::vector<Hold> holds;
+    NameMatch renameDoneThenEio;
     int readdirEioAfter = -1;
     bool unlinkRemovesThenEnoent = false;
     int unlinkError = 0;
@@ -87,6 +120,37 @@ bool setText(std::string_view text, std::string &value)
     return !text.empty();
 }
 
+bool setMatch(std::string_view text, NameMatch &match)
+{
+    match.on = true;
+    match.pattern = text;
+    return true;
+}
+
+// The operations a hold can name: the callbacks below, but "create" for both ways of making a file.
+constexpr std::string_view holdable[] = {
+    "getattr", "readlink", "create", "mkdir", "unlink",   "rmdir",   "symlink",
+    "rename",  "link",     "chmod",  "chown", "truncate", "utimens", "open",
+    "read",    "write",    "statfs", "fsync", "opendir",  "readdir", "fsyncdir",
+};
+
+bool addHold(std::string_view text, std::vector<Hold> &holds)
+{
+    Hold hold;
+    const size_t colon = text.find(':');
+    hold.operation = text.substr(0, colon);
+    hold.name.on = true;
+    if (colon != std::string_view::npos)
+        hold.name.pattern = text.substr(colon + 1);
+    for (const std::string_view operation : holdable) {
+        if (operation == hold.operation) {
+            holds.push_back(hold);
+            return true;
+        }
+    }
+    return false;
+}
+
 // One line a fault: its option, what it does, and how its value is read.
 struct FaultOption
 {
@@ -96,6 +160,17 @@ struct FaultOption
 };
 
 constexpr FaultOption faultOptions[] = {
+    {"--attr-timeout",
+     "=SECONDS: the kernel keeps names and attributes that long (0 unless given, libfuse's default 1; read "
+     "when mounting)",
+     [](Faults &f, std::string_view v) { return parseCount(v, f.attrTimeout); }},
+    {"--hold",
+     "=OPERATION[:NAME]: the operation waits until the hold is lifted; NAME (a prefix when it ends in *) "
+     "is the last part of a path it takes",
+     [](Faults &f, std::string_view v) { return addHold(v, f.holds); }},
+    {"--rename-done-then-eio",
+     "[=NAME]: a rename from or to NAME (any when not given) is done, then answered with EIO",
+     [](Faults &f, std::string_view v) { return setMatch(v, f.renameDoneThenEio); }},
     {"--readdir-eio-after", "=N: a listing gives N names, then fails with EIO",
      [](Faults &f, std::string_view v) { return parseCount(v, f.readdirEioAfter); }},
     {"--unlink-removes-then-enoent", ": unlink removes the name, then answers ENOENT",
@@ -134,17 +209,28 @@ bool parseFault(std::string_view arg, Faults &faults)
 }
 
 int backingFd = -1;
+// One operation at a time meets the faults; a held one lets the others go on while it waits.
+std::mutex operationMutex;
 Faults faults;
 std::string controlPath;
 struct timespec controlStamp = {};
 ino_t controlInode = 0;
+std::string heldPath;
+std::vector<std::string> heldNow;
 
 // The control file's faults, whenever it was replaced or changed since the last look.
 void reloadFaults()
 {
     struct stat st;
-    if (controlPath.empty() || ::stat(controlPath.c_str(), &st) != 0)
+    if (controlPath.empty())
         return;
+    if (::stat(controlPath.c_str(), &st) != 0) {
+        if (errno == ENOENT && controlInode != 0) {
+            faults = Faults{};
+            controlInode = 0;
+        }
+        return;
+    }
     if (st.st_ino == controlInode && st.st_mtim.tv_sec == controlStamp.tv_sec &&
         st.st_mtim.tv_nsec == controlStamp.tv_nsec)
         return;
@@ -165,6 +251,64 @@ void reloadFaults()
     faults = loaded;
 }
 
+// Written aside and renamed into place, so that a reader sees one whole list.
+void writeHeld()
+{
+    if (heldPath.empty())
+        return;
+    const std::string fresh = heldPath + ".new";
+    FILE *file = std::fopen(fresh.c_str(), "we");
+    if (!file)
+        return;
+    for (const std::string &line : heldNow)
+        std::fprintf(file, "%s\n", line.c_str());
+    if (std::fclose(file) != 0 || ::rename(fresh.c_str(), heldPath.c_str()) != 0)
+        std::perror("zorvel_faultfs: held");
+}
+
+std::string_view baseName(std::string_view path);
+
+bool isHeld(std::string_view operation, std::string_view path, std::string_view other)
+{
+    for (const Hold &hold : faults.holds) {
+        if (hold.operation == operation &&
+            (hold.name.matches(baseName(path)) || (!other.empty() && hold.name.matches(baseName(other)))))
+            return true;
+    }
+    return false;
+}
+
+// Every operation starts as one of these: it takes its turn, reads the faults and waits out a hold. A file
+// unlinked while open has no path.
+class Operation
+{
+public:
+    Operation(std::string_view name, const char *path, const char *other = nullptr) : m_lock(operationMutex)
+    {
+        reloadFaults();
+        const std::string_view first = path ? path : "";
+        const std::string_view second = other ? other : "";
+        if (!isHeld(name, first, second))
+            return;
+        std::string line = std::string(name) + ' ' + std::string(first);
+        if (other)
+            line += ' ' + std::string(second);
+        heldNow.push_back(line);
+        writeHeld();
+        do {
+            m_lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            m_lock.lock();
+            reloadFaults();
+        } while (isHeld(name, first, second));
+        heldNow.erase(std::find(heldNow.begin(), heldNow.end(), line));
+        writeHeld();
+    }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
+
 // FUSE paths start with "/"; the backing directory's own calls take them relative to it.
 const char *relative(const char *path)
 {
@@ -183,11 +327,11 @@ int result(int rc)
 
 void *init(struct fuse_conn_info *, struct fuse_config *config)
 {
-    // Inode numbers of the backing files, and no caching: every look goes to the backing directory, as
-    // the faults must see it.
+    // Inode numbers of the backing files, and no caching unless asked for: every look goes to the backing
+    // directory, as the faults must see it. A cache shows what a program meets on most FUSE media.
     config->use_ino = 1;
-    config->entry_timeout = 0;
-    config->attr_timeout = 0;
+    config->entry_timeout = faults.attrTimeout;
+    config->attr_timeout = faults.attrTimeout;
     config->negative_timeout = 0;
     config->hard_remove = 1;
     return nullptr;
@@ -210,12 +354,13 @@ void intrude(const char *path)
 
 int getattr(const char *path, struct stat *st, struct fuse_file_info *)
 {
-    reloadFaults();
+    const Operation operation("getattr", path);
     return result(::fstatat(backingFd, relative(path), st, AT_SYMLINK_NOFOLLOW));
 }
 
 int readlink(const char *path, char *buffer, size_t size)
 {
+    const Operation operation("readlink", path);
     const ssize_t length = ::readlinkat(backingFd, relative(path), buffer, size - 1);
     if (length < 0)
         return -errno;
@@ -225,6 +370,7 @@ int readlink(const char *path, char *buffer, size_t size)
 
 int mknod(const char *path, mode_t mode, dev_t device)
 {
+    const Operation operation("create", path);
     if (S_ISFIFO(mode))
         return result(::mkfifoat(backingFd, relative(path), mode));
     return result(::mknodat(backingFd, relative(path), mode, device));
@@ -232,12 +378,13 @@ int mknod(const char *path, mode_t mode, dev_t device)
 
 int mkdir(const char *path, mode_t mode)
 {
+    const Operation operation("mkdir", path);
     return result(::mkdirat(backingFd, relative(path), mode));
 }
 
 int unlink(const char *path)
 {
-    reloadFaults();
+    const Operation operation("unlink", path);
     if (faults.unlinkError)
         return -faults.unlinkError;
     const int rc = result(::unlinkat(backingFd, relative(path), 0));
@@ -248,11 +395,13 @@ int unlink(const char *path)
 
 int rmdir(const char *path)
 {
+    const Operation operation("rmdir", path);
     return result(::unlinkat(backingFd, relative(path), AT_REMOVEDIR));
 }
 
 int symlink(const char *target, const char *path)
 {
+    const Operation operation("symlink", path);
     return result(::symlinkat(target, backingFd, relative(path)));
 }
 
@@ -267,7 +416,7 @@ bool isAscii(std::string_view name)
 
 int rename(const char *from, const char *to, unsigned int flags)
 {
-    reloadFaults();
+    const Operation operation("rename", from, to);
     if (flags && faults.noRenameFlags)
         return -EINVAL;
     if (faults.renameError)
@@ -277,12 +426,17 @@ int rename(const char *from, const char *to, unsigned int flags)
         return -EPERM;
     }
     intrude(to);
-    return result(::renameat2(backingFd, relative(from), backingFd, relative(to), flags));
+    const int rc = result(::renameat2(backingFd, relative(from), backingFd, relative(to), flags));
+    // A reply lost on the way back: the rename is done, the caller hears it failed.
+    if (rc == 0 &&
+        (faults.renameDoneThenEio.matches(baseName(from)) || faults.renameDoneThenEio.matches(baseName(to))))
+        return -EIO;
+    return rc;
 }
 
 int link(const char *from, const char *to)
 {
-    reloadFaults();
+    const Operation operation("link", from, to);
     if (faults.linkError)
         return -faults.linkError;
     intrude(to);
@@ -291,16 +445,19 @@ int link(const char *from, const char *to)
 
 int chmod(const char *path, mode_t mode, struct fuse_file_info *)
 {
+    const Operation operation("chmod", path);
     return result(::fchmodat(backingFd, relative(path), mode, 0));
 }
 
 int chown(const char *path, uid_t uid, gid_t gid, struct fuse_file_info *)
 {
+    const Operation operation("chown", path);
     return result(::fchownat(backingFd, relative(path), uid, gid, AT_SYMLINK_NOFOLLOW));
 }
 
 int truncate(const char *path, off_t size, struct fuse_file_info *fi)
 {
+    const Operation operation("truncate", path);
     if (fi)
         return result(::ftruncate(int(fi->fh), size));
     const int fd = ::openat(backingFd, relative(path), O_WRONLY | O_CLOEXEC);
@@ -313,12 +470,13 @@ int truncate(const char *path, off_t size, struct fuse_file_info *fi)
 
 int utimens(const char *path, const struct timespec times[2], struct fuse_file_info *)
 {
+    const Operation operation("utimens", path);
     return result(::utimensat(backingFd, relative(path), times, AT_SYMLINK_NOFOLLOW));
 }
 
 int create(const char *path, mode_t mode, struct fuse_file_info *fi)
 {
-    reloadFaults();
+    const Operation operation("create", path);
     intrude(path);
     const int fd = ::openat(backingFd, relative(path), fi->flags | O_CLOEXEC, mode);
     if (fd < 0)
@@ -329,6 +487,7 @@ int create(const char *path, mode_t mode, struct fuse_file_info *fi)
 
 int open(const char *path, struct fuse_file_info *fi)
 {
+    const Operation operation("open", path);
     const int fd = ::openat(backingFd, relative(path), fi->flags | O_CLOEXEC);
     if (fd < 0)
         return -errno;
@@ -336,31 +495,36 @@ int open(const char *path, struct fuse_file_info *fi)
     return 0;
 }
 
-int read(const char *, char *buffer, size_t size, off_t offset, struct fuse_file_info *fi)
+int read(const char *path, char *buffer, size_t size, off_t offset, struct fuse_file_info *fi)
 {
+    const Operation operation("read", path);
     const ssize_t length = ::pread(int(fi->fh), buffer, size, offset);
     return length < 0 ? -errno : int(length);
 }
 
-int write(const char *, const char *buffer, size_t size, off_t offset, struct fuse_file_info *fi)
+int write(const char *path, const char *buffer, size_t size, off_t offset, struct fuse_file_info *fi)
 {
+    const Operation operation("write", path);
     const ssize_t length = ::pwrite(int(fi->fh), buffer, size, offset);
     return length < 0 ? -errno : int(length);
 }
 
-int statfs(const char *, struct statvfs *st)
+int statfs(const char *path, struct statvfs *st)
 {
+    const Operation operation("statfs", path);
     return result(::fstatvfs(backingFd, st));
 }
 
-int release(const char *, struct fuse_file_info *fi)
+int release(const char *path, struct fuse_file_info *fi)
 {
+    const Operation operation("release", path);
     ::close(int(fi->fh));
     return 0;
 }
 
-int fsync(const char *, int dataOnly, struct fuse_file_info *fi)
+int fsync(const char *path, int dataOnly, struct fuse_file_info *fi)
 {
+    const Operation operation("fsync", path);
     return result(dataOnly ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh)));
 }
 
@@ -372,6 +536,7 @@ struct OpenDirectory
 
 int opendir(const char *path, struct fuse_file_info *fi)
 {
+    const Operation operation("opendir", path);
     struct stat st;
     if (::fstatat(backingFd, relative(path), &st, 0) != 0)
         return -errno;
@@ -416,7 +581,7 @@ int readEntries(const char *path, OpenDirectory &dir)
 int readdir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t offset, struct fuse_file_info *fi,
             enum fuse_readdir_flags)
 {
-    reloadFaults();
+    const Operation operation("readdir", path);
     OpenDirectory &dir = *reinterpret_cast<OpenDirectory *>(fi->fh);
     if (offset == 0) {
         if (const int err = readEntries(path, dir))
@@ -433,15 +598,16 @@ int readdir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t offset, 
     return 0;
 }
 
-int releasedir(const char *, struct fuse_file_info *fi)
+int releasedir(const char *path, struct fuse_file_info *fi)
 {
+    const Operation operation("releasedir", path);
     delete reinterpret_cast<OpenDirectory *>(fi->fh);
     return 0;
 }
 
 int fsyncdir(const char *path, int, struct fuse_file_info *)
 {
-    reloadFaults();
+    const Operation operation("fsyncdir", path);
     if (faults.fsyncdirEio)
         return -EIO;
     const int fd = ::openat(backingFd, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -485,8 +651,9 @@ fuse_operations operations()
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: zorvel_faultfs BACKING MOUNTPOINT [--control=FILE] [FAULT]... [-- FUSE OPTIONS]\n");
+    std::fprintf(
+        stderr, "usage: zorvel_faultfs BACKING MOUNTPOINT [--control=FILE] [--held=FILE] [FAULT]... [-- FUSE "
+                "OPTIONS]\n");
     for (const FaultOption &o : faultOptions)
         std::fprintf(stderr, "  %s%s\n", o.option, o.help);
     return 2;
@@ -503,14 +670,16 @@ int main(int argc, char *argv[])
         std::perror(argv[1]);
         return 1;
     }
-    // Single-threaded: one operation at a time meets the faults.
-    std::vector<char *> fuseArgs{argv[0], argv[2], const_cast<char *>("-s"), const_cast<char *>("-o"),
+    // Several threads, so that a held operation does not hold the others; operationMutex takes them in turn.
+    std::vector<char *> fuseArgs{argv[0], argv[2], const_cast<char *>("-o"),
                                  const_cast<char *>("fsname=zorvel_faultfs,subtype=zorvel_faultfs")};
     int i = 3;
     for (; i < argc && std::string_view(argv[i]) != "--"; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with("--control=")) {
             controlPath = arg.substr(std::strlen("--control="));
+        } else if (arg.starts_with("--held=")) {
+            heldPath = arg.substr(std::strlen("--held="));
         } else if (!parseFault(arg, faults)) {
             std::fprintf(stderr, "zorvel_faultfs: unknown fault %s\n", argv[i]);
             return usage();
