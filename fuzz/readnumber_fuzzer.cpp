@@ -1,60 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spinedit.h"
+#include "numbertext.h"
 
 #include <QString>
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
-int digit(char16_t c, int base)
+std::optional<qint32> read(const QString &text)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (base == 16 && c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (base == 16 && c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
+    return zorvel::readNumber(text);
 }
 
-// The field's reading, from its stated rule: leading spaces, then an optional sign and decimal digits or "$"
-// and hexadecimal digits, nothing after, in the signed 32-bit range.
-std::optional<int64_t> expected(const char16_t *text, size_t size)
+// std::from_chars over the whole of text, nothing left over, in the signed 32-bit range.
+template<typename Number> std::optional<qint32> parsedWhole(std::string_view text, int base)
 {
-    size_t i = 0;
-    while (i < size && text[i] == u' ')
-        ++i;
-    int base = 10;
-    int64_t sign = 1;
-    if (i < size && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i < size && (text[i] == u'+' || text[i] == u'-')) {
-        sign = text[i] == u'-' ? -1 : 1;
-        ++i;
-    }
-    if (i == size)
+    Number number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
+    if (error != std::errc() || end != text.data() + text.size() || !std::in_range<qint32>(number))
         return std::nullopt;
-    int64_t value = 0;
-    for (; i < size; ++i) {
-        const int d = digit(text[i], base);
-        if (d < 0)
+    return qint32(number);
+}
+
+// What the standard library reads from plain ASCII text: spaces, then "$" and hexadecimal digits (unsigned,
+// so no sign gets in), or decimal digits after at most one sign. Non-ASCII text reads as nothing.
+std::optional<qint32> standardReading(const QString &text)
+{
+    std::string ascii;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f)
             return std::nullopt;
-        // Past 2^32 the number is out of range whatever follows; stop before int64 could overflow.
-        value = std::min<int64_t>(value * base + d, int64_t(1) << 33);
+        ascii += char(c.unicode());
     }
-    value *= sign;
-    if (value < INT32_MIN || value > INT32_MAX)
+    std::string_view rest(ascii);
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    if (rest.starts_with('$'))
+        return parsedWhole<uint64_t>(rest.substr(1), 16);
+    const bool negative = rest.starts_with('-');
+    // from_chars takes "-" but not "+", and after the sign only a digit may come.
+    if (negative || rest.starts_with('+'))
+        rest.remove_prefix(1);
+    if (rest.empty() || rest.front() < '0' || rest.front() > '9')
         return std::nullopt;
-    return value;
+    return parsedWhole<int64_t>(negative ? "-" + std::string(rest) : std::string(rest), 10);
 }
 
 } // namespace
 
-// Any text in the start-number field: read within the 32-bit range, or not at all, as the rule says.
+// Any text in the start-number field: read as the standard library reads the same number, and what is read
+// reads the same again once written out in decimal or hexadecimal, or behind more spaces.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString decoded = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
@@ -63,10 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::unique_ptr<char16_t[]> text(new char16_t[length ? length : 1]);
     std::copy(decoded.utf16(), decoded.utf16() + length, text.get());
 
-    const std::optional<qint32> read =
-        zorvel::SpinEdit::readNumber(QStringView(text.get(), qsizetype(length)));
-    const std::optional<int64_t> wanted = expected(text.get(), length);
-    if (read.has_value() != wanted.has_value() || (read && int64_t(*read) != *wanted))
+    const std::optional<qint32> number = zorvel::readNumber(QStringView(text.get(), qsizetype(length)));
+    if (number != standardReading(decoded))
+        std::abort();
+    if (read(u' ' + decoded) != number)
+        std::abort();
+    if (!number)
+        return 0;
+    if (read(QString::number(*number)) != number)
+        std::abort();
+    if (*number >= 0 && (read(u'$' + QString::number(*number, 16)) != number ||
+                         read(u'$' + QString::number(*number, 16).toUpper()) != number))
         std::abort();
     return 0;
 }

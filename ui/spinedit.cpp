@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "spinedit.h"
 
+#include "numbertext.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,18 +14,6 @@
 namespace zorvel {
 
 namespace {
-
-int digitValue(QChar c, int base)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (base == 16 && u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (base == 16 && u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // Whether the line edit would insert the key's text: printable text that is not a Ctrl or Ctrl+Shift
 // shortcut. Keys that do not type (editing, navigation, shortcuts) pass the filter untouched.
@@ -47,37 +37,6 @@ SpinEdit::SpinEdit(QWidget *parent) : QAbstractSpinBox(parent)
     // Keys must reach the typing filter one by one; an input method would commit text past it.
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setValue(0);
-}
-
-std::optional<qint32> SpinEdit::readNumber(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    int base = 10;
-    bool negative = false;
-    if (i < text.size() && text[i] == u'$') {
-        base = 16;
-        ++i;
-    } else if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-
-    // The magnitude reaches 2^31 only for the lowest negative number; leading zeros never overflow.
-    const qint64 limit = negative ? qint64(1) << 31 : (qint64(1) << 31) - 1;
-    qint64 magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = digitValue(text[i], base);
-        if (digit < 0)
-            return std::nullopt;
-        magnitude = magnitude * base + digit;
-        if (magnitude > limit)
-            return std::nullopt;
-    }
-    return qint32(negative ? -magnitude : magnitude);
 }
 
 int SpinEdit::value() const

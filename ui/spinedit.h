@@ -2,8 +2,6 @@
 #pragma once
 
 #include <QAbstractSpinBox>
-#include <QStringView>
-#include <optional>
 
 namespace zorvel {
 
@@ -28,11 +26,6 @@ class SpinEdit : public QAbstractSpinBox
 
 public:
     explicit SpinEdit(QWidget *parent = nullptr);
-
-    // The text read as a whole number: optional leading spaces, then either an optional sign and decimal
-    // digits or "$" and hexadecimal digits (either case), nothing after, within the signed 32-bit range.
-    // Anything else reads as nothing.
-    static std::optional<qint32> readNumber(QStringView text);
 
     // readNumber of the current text, 0 when it does not read.
     int value() const;

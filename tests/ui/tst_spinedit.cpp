@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "numbertext.h"
 #include "spinedit.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ void TestSpinEdit::readNumber()
     QFETCH(bool, reads);
     QFETCH(int, number);
 
-    const std::optional<qint32> read = SpinEdit::readNumber(text);
+    const std::optional<qint32> read = zorvel::readNumber(text);
     QCOMPARE(read.has_value(), reads);
     QCOMPARE(read.value_or(0), number);
 
