@@ -4,16 +4,13 @@
 #include "volumes.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <memory>
 #include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace zorvel {
@@ -134,74 +131,9 @@ int FileSystem::statFileSystem(int fd, struct statfs &st)
     return ::fstatfs(fd, &st) == 0 ? 0 : errno;
 }
 
-namespace {
-
-constexpr long ntfs3Magic = 0x7366746e;
-constexpr long ntfsMagic = 0x5346544e;
-
-// FUSE drivers of these filesystems, by the type they mount as.
-bool isWindowsFuseType(QByteArrayView type)
+QByteArray FileSystem::mountType(dev_t dev)
 {
-    // fuseblk: a FUSE filesystem on a block device, in practice ntfs-3g or exfat-fuse.
-    return type == "fuseblk" || type == "fuse.fusefat" || type == "fuse.exfat" || type == "fuse.ntfs-3g" ||
-           type == "fuse.lowntfs-3g";
-}
-
-// NTFS, exFAT and FAT, by the kernel's drivers or through FUSE.
-bool holdsWindowsNames(int dirFd)
-{
-    struct statfs fs;
-    if (::fstatfs(dirFd, &fs) != 0)
-        return false;
-    switch (long(fs.f_type)) {
-    case MSDOS_SUPER_MAGIC:
-    case EXFAT_SUPER_MAGIC:
-    case ntfs3Magic:
-    case ntfsMagic:
-        return true;
-    case FUSE_SUPER_MAGIC: {
-        struct stat st;
-        return ::fstat(dirFd, &st) == 0 && isWindowsFuseType(mountTypeOf(st.st_dev));
-    }
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-qsizetype NameLimit::lengthOf(QByteArrayView name) const
-{
-    if (!windowsNames)
-        return name.size();
-    // One unit for each character's first byte, two for a character beyond the BMP.
-    qsizetype units = 0;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += (byte & 0xC0) != 0x80;
-        units += byte >= 0xF0;
-    }
-    return units;
-}
-
-char NameLimit::windowsForbidden(QByteArrayView name) const
-{
-    if (!windowsNames)
-        return 0;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || QByteArrayView(":?*\"<>|\\").contains(c))
-            return c;
-    }
-    return 0;
-}
-
-NameLimit FileSystem::nameLimit(int dirFd)
-{
-    // These report 255 or 1530 (bytes of the widest character set), while the real limit is 255 units.
-    if (holdsWindowsNames(dirFd))
-        return {255, true};
-    const long max = ::fpathconf(dirFd, _PC_NAME_MAX);
-    return {max > 0 ? max : NAME_MAX, false};
+    return mountTypeOf(dev);
 }
 
 } // namespace zorvel

@@ -3,27 +3,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <climits>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
 namespace zorvel {
-
-// What file names a directory takes.
-struct NameLimit
-{
-    long max = NAME_MAX;
-    // NTFS, exFAT and FAT: their limit counts UTF-16 units, not bytes (255 of them may take 765 bytes of
-    // Japanese), and their names cannot hold the characters windowsForbidden() finds.
-    bool windowsNames = false;
-
-    // The name's length as the limit counts it (a UTF-8 name).
-    qsizetype lengthOf(QByteArrayView name) const;
-    // The first character of the name that such a filesystem cannot hold (: ? * " < > | \ or a control
-    // character), or 0 when there is none or the directory is not on one.
-    char windowsForbidden(QByteArrayView name) const;
-};
 
 // The POSIX calls the core makes, behind one virtual seam so that tests can refuse a rename or lose a
 // directory without root. Every call returns 0 or an errno value. The program only ever uses system().
@@ -59,7 +43,9 @@ public:
     virtual int sync(int fd);
     virtual int close(int fd);
     virtual int statFileSystem(int fd, struct statfs &st);
-    virtual NameLimit nameLimit(int dirFd);
+    // The mount table's type of the filesystem whose files carry the device number ("fuse.ntfs-3g");
+    // empty when none does.
+    virtual QByteArray mountType(dev_t dev);
 };
 
 } // namespace zorvel

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "filelist.h"
 #include "filesystem.h"
+#include "namelimit.h"
 #include "noreplacerename.h"
 #include "passsync.h"
 #include "sequencename.h"
@@ -111,7 +112,7 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
     if (baseName.startsWith('.'))
         throw BaseNameError(QStringLiteral("「.」で始まるファイル名は隠しファイルになります"));
     const NameLimit limit = list.directoryDescriptor() >= 0
-                                ? list.fileSystem().nameLimit(list.directoryDescriptor())
+                                ? nameLimitOf(list.fileSystem(), list.directoryDescriptor())
                                 : NameLimit{};
     if (const char c = limit.windowsForbidden(baseName)) {
         throw BaseNameError(QStringLiteral("このメディアのファイル名に「%1」は使えません")

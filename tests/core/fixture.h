@@ -155,8 +155,10 @@ public:
     // call that makes a name, and with "reserved" after a reservation was made.
     std::function<void(QByteArrayView call, const QByteArray &name)> meanwhile;
     int openDirectoryError = 0;
-    long nameMaxValue = 0;
-    bool windowsNames = false;
+    // What fstatfs answers for every directory where set: its type (f_type) and name limit (f_namelen).
+    long fileSystemType = 0;
+    long nameMax = 0;
+    QByteArray mountTypeName; // what the mount table says of every device where set
     int syncs = 0;
     int links = 0;
     int plainRenames = 0;
@@ -235,9 +237,19 @@ public:
         return FileSystem::sync(fd);
     }
 
-    zorvel::NameLimit nameLimit(int dirFd) override
+    int statFileSystem(int fd, struct statfs &st) override
     {
-        return nameMaxValue ? zorvel::NameLimit{nameMaxValue, windowsNames} : FileSystem::nameLimit(dirFd);
+        const int err = FileSystem::statFileSystem(fd, st);
+        if (err == 0 && fileSystemType)
+            st.f_type = fileSystemType;
+        if (err == 0 && nameMax)
+            st.f_namelen = nameMax;
+        return err;
+    }
+
+    QByteArray mountType(dev_t dev) override
+    {
+        return mountTypeName.isEmpty() ? FileSystem::mountType(dev) : mountTypeName;
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <linux/magic.h>
 
 using namespace zorvel;
 using fixture::entries;
@@ -237,25 +238,24 @@ void TestRenameRun::baseNameChecked_data()
     QTest::newRow("fifth digit over") << QByteArray("FaileName_") << 9999 << 18L << false << tooLong;
     QTest::newRow("real limit") << QByteArray(251, 'x') << 0 << 0L << false
                                 << QStringLiteral("変更後のファイル名が255バイトを超えます");
-    // NTFS, exFAT and FAT count UTF-16 units: 30 bytes of Japanese are 10 of them, a pair beyond the BMP 2.
-    const QString tooManyUnits = QStringLiteral("変更後のファイル名が18文字を超えます");
-    QTest::newRow("UTF-16 units at the limit")
-        << QByteArray("あいうえおかきくけこ") << 0 << 18L << true << QString();
-    QTest::newRow("UTF-16 unit over")
-        << QByteArray("あいうえおかきくけこさ") << 0 << 18L << true << tooManyUnits;
-    QTest::newRow("UTF-16 pair over")
-        << QByteArray("あいうえおかきくけ𠀋") << 0 << 18L << true << tooManyUnits;
+    // NTFS, exFAT and FAT count 255 UTF-16 units, whatever they report: a Japanese character (3 bytes) is
+    // one of them, a pair beyond the BMP two. 247 units, four digits and ".txt" make 255.
+    const QString tooManyUnits = QStringLiteral("変更後のファイル名が255文字を超えます");
+    const QByteArray japanese = QByteArray("あ").repeated(246);
+    QTest::newRow("UTF-16 units at the limit") << japanese + "あ" << 0 << 1530L << true << QString();
+    QTest::newRow("UTF-16 unit over") << japanese + "ああ" << 0 << 1530L << true << tooManyUnits;
+    QTest::newRow("UTF-16 pair over") << japanese + "𠀋" << 0 << 1530L << true << tooManyUnits;
     // Characters that NTFS, exFAT and FAT names cannot hold: every file would stay on its temporary name.
     for (const char *forbidden : {":", "?", "*", "\"", "<", ">", "|", "\\"}) {
         QTest::addRow("%s on a Windows filesystem", forbidden)
-            << QByteArray("a") + forbidden + "b" << 0 << 255L << true
+            << QByteArray("a") + forbidden + "b" << 0 << 0L << true
             << QStringLiteral("このメディアのファイル名に「%1」は使えません")
                    .arg(QLatin1StringView(forbidden));
     }
     QTest::newRow("control character on a Windows filesystem")
-        << QByteArray("a\tb") << 0 << 255L << true
+        << QByteArray("a\tb") << 0 << 0L << true
         << QStringLiteral("このメディアのファイル名に「制御文字」は使えません");
-    QTest::newRow("colon elsewhere") << QByteArray("a:b") << 0 << 255L << false << QString();
+    QTest::newRow("colon elsewhere") << QByteArray("a:b") << 0 << 0L << false << QString();
 }
 
 // A base name refused is refused before any file is touched.
@@ -272,8 +272,8 @@ void TestRenameRun::baseNameChecked()
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
     fixture::TestFileSystem fs;
-    fs.nameMaxValue = nameMax;
-    fs.windowsNames = windowsNames;
+    fs.nameMax = nameMax;
+    fs.fileSystemType = windowsNames ? MSDOS_SUPER_MAGIC : 0;
     FileList list(fs);
     list.setDirectory(dir);
 
@@ -284,12 +284,13 @@ void TestRenameRun::baseNameChecked()
         message = e.message();
     }
     QCOMPARE(message, refusal);
-    if (refusal.isEmpty()) {
-        QCOMPARE(listed(list), (QByteArrayList{baseName + digits(startNumber) + ".txt",
-                                               baseName + digits(startNumber + 1) + ".txt"}));
-    } else {
+    if (!refusal.isEmpty()) {
         QCOMPARE(entries(dir), (QByteArrayList{"a.txt", "b.txt", "sub"}));
         QCOMPARE(entries(dir + "/sub"), QByteArrayList());
+    } else if (!windowsNames) {
+        // The scratch directory counts bytes: names of 255 units are renamed in the real-media tests.
+        QCOMPARE(listed(list), (QByteArrayList{baseName + digits(startNumber) + ".txt",
+                                               baseName + digits(startNumber + 1) + ".txt"}));
     }
 }
 
