@@ -29,7 +29,7 @@ void sortNames(std::vector<QByteArray> &names)
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
     for (const QByteArray &name : names)
-        keys.push_back(collator.sortKey(displayName(name)));
+        keys.push_back(collator.sortKey(decodedName(name)));
     std::vector<quint32> order(names.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {

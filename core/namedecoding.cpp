@@ -2,6 +2,7 @@
 #include "namedecoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace zorvel {
 
@@ -19,6 +20,12 @@ bool isAscii(QByteArrayView bytes)
 bool isContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
+}
+
+constexpr bool isShownEscaped(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace
@@ -80,7 +87,7 @@ bool isValidShiftJis(QByteArrayView bytes)
     return true;
 }
 
-QString displayName(QByteArrayView name)
+QString decodedName(QByteArrayView name)
 {
     if (isAscii(name))
         return QString::fromLatin1(name);
@@ -90,6 +97,26 @@ QString displayName(QByteArrayView name)
     // hundred thousand: one per thread. Unassigned codes come out as replacement characters.
     thread_local QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
     return shiftJis.isValid() ? QString(shiftJis(name)) : QString::fromUtf8(name);
+}
+
+QString displayName(QByteArrayView name)
+{
+    const QString text = decodedName(name);
+    const auto escaped = [](QChar c) { return isShownEscaped(c.unicode()); };
+    auto it = std::find_if(text.cbegin(), text.cend(), escaped);
+    if (it == text.cend())
+        return text;
+    QString shown(text.cbegin(), it - text.cbegin());
+    for (; it != text.cend(); ++it) {
+        if (!escaped(*it)) {
+            shown += *it;
+            continue;
+        }
+        shown += u"\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            shown += QLatin1Char("0123456789ABCDEF"[(it->unicode() >> shift) & 0xF]);
+    }
+    return shown;
 }
 
 } // namespace zorvel

@@ -18,9 +18,13 @@ constexpr bool isShiftJisLeadByte(unsigned char c)
 // Every lead byte followed by a trail byte, every other byte a single-byte character.
 bool isValidShiftJis(QByteArrayView bytes);
 
-// The text shown for a file name: UTF-8 when it is valid UTF-8, else Shift-JIS when it is valid
-// Shift-JIS, else UTF-8 with replacement characters. For display and collation only: it never leads back to
-// the file.
+// The text a file name stands for: UTF-8 when it is valid UTF-8, else Shift-JIS when it is valid Shift-JIS,
+// else UTF-8 with replacement characters. Names are collated by it; it never leads back to the file.
+QString decodedName(QByteArrayView name);
+
+// The decoded name as every view shows it: control characters (C0, DEL, C1), bidi formatting characters
+// and the line and paragraph separators written out as \uXXXX, so that a name stays on one line, in its
+// own order, and cannot pass for something else. Every Unicode mandatory line break is among them.
 QString displayName(QByteArrayView name);
 
 } // namespace zorvel

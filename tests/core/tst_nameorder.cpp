@@ -38,6 +38,9 @@ void TestNameOrder::sortsAsListsShowNames_data()
     QTest::newRow("kept name among temporary ones")
         << QByteArrayList{"ZORVEL_TMPFILE_0001.txt", "c.txt", "ZORVEL_TMPFILE_0000.txt"}
         << QByteArrayList{"c.txt", "ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt"};
+    // A control character collates as nothing; written out as the lists show it, it would come first.
+    QTest::newRow("escaped characters as decoded")
+        << QByteArrayList{"a\x01z", "ab"} << QByteArrayList{"ab", "a\x01z"};
     // テスト10 in Shift-JIS sorts by its characters, not by its bytes (0x83 < 0xE3).
     QTest::newRow("shift-jis decoded") << QByteArrayList{"\x83\x65\x83\x58\x83\x67"
                                                          "10",
@@ -79,7 +82,7 @@ void TestNameOrder::largeListsSortLikeOneCollator()
 
     std::vector<std::pair<QString, QByteArray>> shown;
     for (const QByteArray &name : names)
-        shown.emplace_back(displayName(name), name);
+        shown.emplace_back(decodedName(name), name);
     const QCollator collator = nameCollator();
     std::sort(shown.begin(), shown.end(), [&](const auto &a, const auto &b) {
         const int c = collator.compare(a.first, b.first);

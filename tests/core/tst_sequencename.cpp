@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace zorvel;
+using namespace Qt::StringLiterals;
 
 class TestSequenceName : public QObject
 {
@@ -138,6 +139,27 @@ void TestSequenceName::nameEncodings_data()
                                      << QStringLiteral("\uFFFD\uFFFD\uFFFD");
     QTest::newRow("truncated lead byte")
         << QByteArray("a\x83") << false << false << QStringLiteral("a\uFFFD");
+    // What could break a line or reorder it is written out; markup is text like any other.
+    QTest::newRow("markup and entities")
+        << QByteArray("<a href=x&#47;y><img src=z>CLICK</a>.txt") << true << true
+        << QStringLiteral("<a href=x&#47;y><img src=z>CLICK</a>.txt");
+    QTest::newRow("newline") << QByteArray("line1\nvictim_2.txt") << true << true
+                             << QStringLiteral("line1\\u000Avictim_2.txt");
+    QTest::newRow("C0 and DEL") << QByteArray("\t\x1B[31m\r\x7F") << true << true
+                                << QStringLiteral("\\u0009\\u001B[31m\\u000D\\u007F");
+    QTest::newRow("C1, next line among them")
+        << u"a\u0085\u009B.txt"_s.toUtf8() << true << false << QStringLiteral("a\\u0085\\u009B.txt");
+    QTest::newRow("right-to-left override")
+        << u"photo\u202Egpj.exe"_s.toUtf8() << true << true << QStringLiteral("photo\\u202Egpj.exe");
+    QTest::newRow("marks, embeddings and isolates")
+        << u"\u200E\u200F\u061C\u202A\u202C\u2066\u2069"_s.toUtf8() << true << false
+        << QStringLiteral("\\u200E\\u200F\\u061C\\u202A\\u202C\\u2066\\u2069");
+    QTest::newRow("line and paragraph separators")
+        << u"a\u2028b\u2029c"_s.toUtf8() << true << true << QStringLiteral("a\\u2028b\\u2029c");
+    QTest::newRow("neighbours left alone")
+        << u"\u200D\u2060\u05D0.txt"_s.toUtf8() << true << false << QStringLiteral("\u200D\u2060\u05D0.txt");
+    QTest::newRow("shift-jis with a control")
+        << QByteArray("\x83\x65\x1B") << false << true << QStringLiteral("テ\\u001B");
 }
 
 void TestSequenceName::nameEncodings()
