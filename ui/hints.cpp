@@ -82,6 +82,15 @@ bool HintController::eventFilter(QObject *watched, QEvent *event)
                 pointerMoved(widget, move->globalPosition().toPoint());
         }
         break;
+    case QEvent::Enter:
+        // Coming back into the window where it left, the pointer brings no move with it: Qt drops a move to
+        // the position it last saw.
+        if (const auto *enter = dynamic_cast<const QEnterEvent *>(event); enter && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (!widget->childAt(enter->position().toPoint()))
+                pointerMoved(widget, enter->globalPosition().toPoint());
+        }
+        break;
     case QEvent::Leave:
         pointerLeft(watched);
         break;
@@ -126,11 +135,16 @@ void HintController::pointerMoved(QWidget *widget, const QPoint &globalPos)
 void HintController::pointerLeft(const QObject *left)
 {
     // Leaving for another widget is followed by a move there; leaving the window is not.
-    if (m_target && left->isWidgetType() &&
-        (left == m_target || static_cast<const QWidget *>(left)->isAncestorOf(m_target))) {
-        m_showTimer.stop();
-        m_target = nullptr;
-    }
+    if (!m_target || !left->isWidgetType())
+        return;
+    const auto *widget = static_cast<const QWidget *>(left);
+    if (widget != m_target && !widget->isAncestorOf(m_target))
+        return;
+    m_showTimer.stop();
+    m_target = nullptr;
+    // Off the window the hint is over: coming back, the next one waits the full pause.
+    if (widget->isWindow())
+        cancel();
 }
 
 // The hint stays away until the pointer moves to another widget: moves over this one no longer restart

@@ -21,9 +21,10 @@ namespace zorvel {
 //
 // The first hint pops up once the pointer has rested 500 ms on a widget; while a hint is up, moving onto
 // another widget brings its hint after 50 ms. A hint stays up for the hide pause, and goes away on a mouse
-// press, a key press, the wheel, or when the pointer moves off to a widget without a hint or leaves the
-// window; it then stays away until the pointer moves to another widget. Qt's own tool tips are held back
-// wherever a hint is stored.
+// press, a key press or the wheel, and stays away until the pointer moves to another widget. It goes away
+// too when the pointer moves off to a widget without a hint or leaves the window; back on a hinted widget,
+// it shows again once the pointer has rested 500 ms. Qt's own tool tips are held back wherever a hint is
+// stored.
 class HintController : public QObject
 {
     Q_OBJECT

@@ -95,6 +95,8 @@ private Q_SLOTS:
     void offHintWidgets_data();
     void offHintWidgets();
     void itemViewKeepsHint();
+    void backOnTheControl_data();
+    void backOnTheControl();
 };
 
 void TestHints::init()
@@ -240,6 +242,32 @@ void TestHints::itemViewKeepsHint()
     QTRY_VERIFY(hintShown(u"L"_s));
     QTest::qWait(1200);
     QVERIFY(hintShown(u"L"_s));
+}
+
+void TestHints::backOnTheControl_data()
+{
+    QTest::addColumn<QPoint>("away"); // in the window's coordinates
+    QTest::newRow("off the window") << QPoint(500, 100);
+    QTest::newRow("window background") << QPoint(350, 280);
+    QTest::newRow("control without display") << QPoint(250, 90);
+}
+
+// Leaving the hinted controls cancels the hint; resting on the control again brings it back.
+void TestHints::backOnTheControl()
+{
+    QFETCH(QPoint, away);
+
+    Form form;
+    QVERIFY(form.show());
+    const QPoint onA = form.a->mapToGlobal(QPoint(20, 10));
+    QCursor::setPos(onA);
+    QTRY_VERIFY(hintShown(u"A"_s));
+    QCursor::setPos(form.window.mapToGlobal(away));
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 1000);
+
+    QCursor::setPos(onA);
+    const qint64 again = msUntil([] { return hintShown(u"A"_s); });
+    QVERIFY2(again >= 450, qPrintable(QString::number(again)));
 }
 
 QTEST_MAIN(TestHints)
