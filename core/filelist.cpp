@@ -25,6 +25,18 @@ bool isSameDirectory(FileSystem &fs, int fd, int otherFd)
            st.st_ino == other.st_ino;
 }
 
+// Whether the path leads to the directory open as fd.
+bool leadsTo(FileSystem &fs, const QByteArray &path, int fd)
+{
+    struct stat st;
+    struct stat opened;
+    return fs.statAt(AT_FDCWD, path, 0, st) == 0 && fs.statAt(fd, QByteArrayLiteral("."), 0, opened) == 0 &&
+           st.st_dev == opened.st_dev && st.st_ino == opened.st_ino;
+}
+
+// A directory swapped at its path again and again is given up on after this many looks.
+constexpr int pathAttempts = 3;
+
 } // namespace
 
 FileList::FileList(QObject *parent) : FileList(FileSystem::system(), parent) {}
@@ -32,11 +44,11 @@ FileList::FileList(QObject *parent) : FileList(FileSystem::system(), parent) {}
 FileList::FileList(FileSystem &fileSystem, QObject *parent)
     : QAbstractListModel(parent), m_fileSystem(fileSystem)
 {
-    if (m_fileSystem.currentDirectory(m_directory) != 0)
-        return;
     try {
-        reread();
+        listCurrentAsListed();
     } catch (const IoError &) {
+        // Shown all the same; the next re-read enters it by this path.
+        m_fileSystem.currentDirectory(m_directory);
     }
 }
 
@@ -82,6 +94,32 @@ FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, 
     return listing;
 }
 
+QByteArray FileList::pathOfCurrent(int fd)
+{
+    for (int attempt = 0; attempt < pathAttempts; ++attempt) {
+        QByteArray path;
+        if (const int err = m_fileSystem.currentDirectory(path))
+            throw IoError(ioErrorCodeFromErrno(err));
+        // The path is looked up again after a rename or a swap in between: what is shown is what is listed.
+        if (leadsTo(m_fileSystem, path, fd))
+            return path;
+    }
+    throw IoError(ioErrorCodeFromErrno(ENOENT));
+}
+
+void FileList::listCurrentAsListed()
+{
+    Listing listing = listCurrentDirectory();
+    QByteArray directory;
+    try {
+        directory = pathOfCurrent(listing.fd);
+    } catch (const IoError &) {
+        m_fileSystem.close(listing.fd);
+        throw;
+    }
+    replace(std::move(directory), std::move(listing));
+}
+
 void FileList::replace(QByteArray directory, Listing listing)
 {
     const bool directoryChanges = directory != m_directory;
@@ -113,7 +151,10 @@ void FileList::enterListed()
 void FileList::reread()
 {
     enterListed();
-    replace(m_directory, listCurrentDirectory());
+    if (m_directoryFd < 0)
+        listCurrentAsListed();
+    else
+        replace(m_directory, listCurrentDirectory());
 }
 
 int FileList::rereadOnly(const QSet<QByteArray> &names)
@@ -132,14 +173,10 @@ void FileList::setDirectory(const QByteArray &path)
     // A relative path is taken from the listed directory (from wherever we are when none was listed).
     // An absolute one does not need it, so a listed directory that vanished can still be left.
     if (!m_directory.isEmpty() && !path.startsWith('/'))
-        enter(m_directory);
+        enterListed();
     enter(path);
     try {
-        QByteArray directory;
-        if (const int err = m_fileSystem.currentDirectory(directory))
-            throw IoError(ioErrorCodeFromErrno(err));
-        Listing listing = listCurrentDirectory();
-        replace(std::move(directory), std::move(listing));
+        listCurrentAsListed();
     } catch (const IoError &) {
         // The list stays on the old directory; so should the current directory.
         if (!m_directory.isEmpty())

@@ -76,6 +76,11 @@ private:
     void enter(const QByteArray &path);
     // Lists the current directory; with names, only those (see rereadOnly), counting what it leaves out.
     Listing listCurrentDirectory(const QSet<QByteArray> *names = nullptr, int *leftOut = nullptr);
+    // The path of the current directory, which is open as fd; throws IoError.
+    QByteArray pathOfCurrent(int fd);
+    // Lists the current directory, opened once, as the listed one, under the path that leads to it.
+    void listCurrentAsListed();
+    // Enters the listed directory by its path, checked to be the one held open when one is.
     void enterListed();
     void replace(QByteArray directory, Listing listing);
 

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <fcntl.h>
+#include <optional>
+#include <utility>
 
 using namespace zorvel;
 using fixture::bytes;
@@ -46,6 +49,22 @@ public:
     }
 };
 
+// Another user's swap of the shown directory and a link to a private one (RENAME_EXCHANGE in a shared
+// directory), made once the path has been looked at.
+class SwapAfterPathLook : public FileSystem
+{
+public:
+    std::function<void()> swap;
+
+    int currentDirectory(QByteArray &path) override
+    {
+        const int err = FileSystem::currentDirectory(path);
+        if (swap)
+            std::exchange(swap, nullptr)();
+        return err;
+    }
+};
+
 } // namespace
 
 class TestFileList : public QObject
@@ -70,6 +89,8 @@ private Q_SLOTS:
     void setDirectoryFailureKeepsList_data();
     void setDirectoryFailureKeepsList();
     void vanishedDirectoryCanBeLeft();
+    void swappedDirectoryIsNeverListed_data();
+    void swappedDirectoryIsNeverListed();
 
 private:
     QString m_startDirectory;
@@ -363,6 +384,62 @@ void TestFileList::vanishedDirectoryCanBeLeft()
     QCOMPARE(list.directory(), root + "/new");
     QCOMPARE(listed(list), QByteArrayList{"b.txt"});
     QCOMPARE(currentDirectory(), root + "/new");
+}
+
+enum class Swap
+{
+    AtFirstListing,
+    AtChangeOfDirectory,
+    BeforeRelativeChange,
+};
+
+void TestFileList::swappedDirectoryIsNeverListed_data()
+{
+    QTest::addColumn<Swap>("swap");
+    QTest::newRow("the first listing, of the start directory") << Swap::AtFirstListing;
+    QTest::newRow("a change of directory") << Swap::AtChangeOfDirectory;
+    QTest::newRow("a relative change from the listed directory") << Swap::BeforeRelativeChange;
+}
+
+void TestFileList::swappedDirectoryIsNeverListed()
+{
+    QFETCH(Swap, swap);
+    const ScratchDir tmp;
+    const QByteArray root = tmp.path();
+    const QByteArray shown = root + "/shared/photos";
+    QVERIFY(makeDirectory(root, "shared") && makeDirectory(root + "/shared", "photos"));
+    QVERIFY(makeDirectory(shown, "sub") && touch(shown, "holiday.jpg"));
+    QVERIFY(makeDirectory(root, "private") && makeDirectory(root + "/private", "sub"));
+    QVERIFY(touch(root + "/private", "secret.txt") && touch(root + "/private/sub", "secret.txt"));
+    QVERIFY(::symlink("../private", (root + "/shared/link").constData()) == 0);
+    const auto exchange = [&] {
+        QCOMPARE(::renameat2(AT_FDCWD, shown.constData(), AT_FDCWD, (root + "/shared/link").constData(),
+                             RENAME_EXCHANGE),
+                 0);
+    };
+
+    SwapAfterPathLook fs;
+    std::optional<FileList> list;
+    if (swap == Swap::AtFirstListing) {
+        QDir::setCurrent(QFile::decodeName(shown));
+        fs.swap = exchange;
+        list.emplace(fs);
+    } else {
+        list.emplace(fs);
+        if (swap == Swap::AtChangeOfDirectory)
+            fs.swap = exchange;
+        list->setDirectory(shown);
+    }
+    if (swap == Swap::BeforeRelativeChange) {
+        exchange();
+        QCOMPARE(ioError([&] { list->setDirectory("sub"); }).first, 3);
+        QCOMPARE(list->directory(), shown);
+    } else {
+        // The listed directory under the path that leads to it now.
+        QCOMPARE(list->directory(), root + "/shared/link");
+        list->reread();
+    }
+    QCOMPARE(listed(*list), QByteArrayList{"holiday.jpg"});
 }
 
 QTEST_GUILESS_MAIN(TestFileList)

@@ -339,7 +339,8 @@ void TestDirectoryChooser::oneChangeOfDirectoryIsOneListing_data()
     QTest::addColumn<QByteArray>("line"); // empty: the other volume, chosen in the drive box
     QTest::addColumn<Calls>("expected");
 
-    const Calls oneListing = {{"chdir", 1}, {"getcwd", 1}, {"open", 1}, {"read", 1}};
+    // The path found is checked to lead to the directory opened (two stats).
+    const Calls oneListing = {{"chdir", 1}, {"getcwd", 1}, {"open", 1}, {"read", 1}, {"stat", 2}};
     QTest::newRow("a subdirectory") << QByteArray() << QByteArray("a") << oneListing;
     QTest::newRow("a level above") << QByteArray("a/deep") << QByteArray("a") << oneListing;
     QTest::newRow("another volume") << QByteArray("a") << QByteArray() << oneListing;
