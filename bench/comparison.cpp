@@ -41,6 +41,8 @@ Comparison compareAlternating(const std::vector<Contender> &contenders, const st
             const size_t which = (size_t(repetition) + turn) % contenders.size();
             const Contender &contender = contenders[which];
             createTestDirectory(directory, names);
+            if (contender.prepare)
+                contender.prepare(directory);
             const ProcessorTime before = processorTime();
             const double start = now();
             contender.run(directory);

@@ -11,6 +11,8 @@ namespace zorvel::bench {
 struct Contender
 {
     std::string name;
+    // Untimed, once the directory is made: what the user does before the run starts.
+    std::function<void(const std::string &directory)> prepare;
     // Timed: the run over the directory.
     std::function<void(const std::string &directory)> run;
     // Untimed, after the run: throws unless the directory and the program are as the run must leave them.

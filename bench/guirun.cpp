@@ -29,9 +29,14 @@ GuiRun::GuiRun(const std::string &parking) : m_parking((enter(parking), parking)
         throw std::runtime_error("the main window was not shown");
 }
 
-void GuiRun::run(const std::string &directory)
+void GuiRun::choose(const std::string &directory)
 {
     Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(directory));
+    QCoreApplication::processEvents();
+}
+
+void GuiRun::run()
+{
     Form1->Button1Click();
     OKBottomDlg->OKBtnClick();
     // Up to the finished view on the screen.

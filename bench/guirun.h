@@ -8,15 +8,16 @@
 
 namespace zorvel::bench {
 
-// The whole run through the windows, as the user makes it: the directory chosen in the directory list,
-// the start button, OK in the dialog, up to the painted finished view, on windows made as the program
-// makes them.
+// The whole run through the windows, as the user makes it, on windows made as the program makes them.
 class GuiRun
 {
 public:
     explicit GuiRun(const std::string &parking);
 
-    void run(const std::string &directory);
+    // Chooses the directory in the directory list, as the user does before the run.
+    void choose(const std::string &directory);
+    // The start button, OK, up to the painted finished view.
+    void run();
     // The dialog's second line in its finished view.
     QString finishedLine() const;
     // Acknowledges the finished view and chooses the parking directory.

@@ -2,14 +2,15 @@
 #include "limit.h"
 
 #include "clock.h"
+#include "namecollation.h"
+#include "sequencename.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <QByteArray>
+#include <charconv>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
-#include <strings.h>
 #include <unistd.h>
 #include <vector>
 
@@ -17,32 +18,53 @@ namespace zorvel::bench {
 
 namespace {
 
-std::vector<std::string> listSorted(int dirFd)
+template<class Take> void listPlainFiles(int dirFd, Take take)
 {
     DIR *dir = ::fdopendir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir)
         throw std::runtime_error("limit: cannot list");
-    std::vector<std::string> names;
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] != '.' && entry->d_type == DT_REG)
-            names.emplace_back(entry->d_name);
+            take(QByteArrayView(entry->d_name, qsizetype(std::strlen(entry->d_name))));
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string &a, const std::string &b) {
-        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+}
+
+// The names the limit made are head + number + extension, each number once: the listing puts each at
+// its number's place and checks that it is the name made there.
+std::vector<QByteArray> listMade(int dirFd, const std::vector<QByteArray> &made, QByteArrayView head)
+{
+    std::vector<QByteArray> names(made.size());
+    listPlainFiles(dirFd, [&](QByteArrayView name) {
+        size_t number = 0;
+        const char *digits = name.data() + head.size();
+        if (!name.startsWith(head) ||
+            std::from_chars(digits, name.data() + name.size(), number).ec != std::errc() ||
+            number >= made.size() || made[number] != name || !names[number].isNull())
+            throw std::runtime_error("limit: listed a name it did not make: " +
+                                     name.toByteArray().toStdString());
+        names[number] = name.toByteArray();
     });
+    for (const QByteArray &name : names) {
+        if (name.isNull())
+            throw std::runtime_error("limit: a renamed file is gone");
+    }
     return names;
 }
 
-void renameAll(int dirFd, const std::vector<std::string> &names, const char *head)
+template<class NewName>
+std::vector<QByteArray> renameAll(int dirFd, const std::vector<QByteArray> &names, NewName newName)
 {
-    char target[512];
+    std::vector<QByteArray> made;
+    made.reserve(names.size());
     for (size_t position = 0; position < names.size(); ++position) {
-        const char *name = names[position].c_str();
-        const char *dot = std::strrchr(name, '.');
-        std::snprintf(target, sizeof target, "%s%04zu%s", head, position, dot ? dot : "");
-        ::renameat2(dirFd, name, dirFd, target, RENAME_NOREPLACE);
+        const QByteArray &name = names[position];
+        QByteArray target = newName(qint64(position), name);
+        if (::renameat2(dirFd, name.constData(), dirFd, target.constData(), RENAME_NOREPLACE) != 0)
+            throw std::runtime_error("limit: cannot rename " + name.toStdString());
+        made.push_back(std::move(target));
     }
+    return made;
 }
 
 } // namespace
@@ -52,15 +74,20 @@ double limitRun(const std::string &directory, const std::string &baseName)
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         throw std::runtime_error("limit: cannot open " + directory);
-    const std::vector<std::string> original = listSorted(dirFd);
+    std::vector<QByteArray> original;
+    listPlainFiles(dirFd, [&](QByteArrayView name) { original.push_back(name.toByteArray()); });
+    sortNames(original);
+    const QByteArray base = QByteArray::fromStdString(baseName);
     double start = now();
-    renameAll(dirFd, original, "ZORVEL_TMPFILE_");
+    std::vector<QByteArray> made = renameAll(dirFd, original, temporaryName);
     double renaming = now() - start;
-    const std::vector<std::string> temporary = listSorted(dirFd);
+    const std::vector<QByteArray> temporary = listMade(dirFd, made, temporaryPrefix);
     start = now();
-    renameAll(dirFd, temporary, baseName.c_str());
+    made = renameAll(dirFd, temporary, [&](qint64 position, const QByteArray &name) {
+        return finalName(base, 0, position, name);
+    });
     renaming += now() - start;
-    listSorted(dirFd);
+    listMade(dirFd, made, base);
     ::close(dirFd);
     return renaming;
 }

@@ -54,8 +54,10 @@ struct FileSystemUnderTest
 
 struct RatioLine
 {
+    std::string fs;
     int count;
     double core, gui, perl;
+    double guiRenameOverPerlRename; // the gui run's time over 2N against perl's over N
 };
 
 std::string selfPath()
@@ -136,7 +138,7 @@ public:
             "(median [min, max])\n");
         std::printf("%-6s %7s  %-7s %9s %9s %9s  %8s %8s   %s\n", "fs", "N", "run", "median", "min", "max",
                     "user", "sys", "/limit");
-        std::vector<RatioLine> tmpfsRatios;
+        std::vector<RatioLine> ratioLines;
         for (const FileSystemUnderTest &fs : m_fileSystems) {
             if (m_options.tmpfsOnly && fs.label != "tmpfs")
                 continue;
@@ -158,8 +160,11 @@ public:
                          shareText(m_renameSeconds, timings.wall[0], "of the limit"));
                 printRow(fs.label, count, "fsync", summarize(m_syncSeconds),
                          shareText(m_syncSeconds, timings.wall[1], "of the core run"));
-                if (fs.label == "tmpfs")
-                    tmpfsRatios.push_back({count, ratios[1].median, ratios[2].median, ratios[3].median});
+                std::vector<double> perRename;
+                for (size_t r = 0; r < timings.wall[2].size(); ++r)
+                    perRename.push_back(timings.wall[2][r] / 2 / timings.wall[3][r]);
+                ratioLines.push_back({fs.label, count, ratios[1].median, ratios[2].median, ratios[3].median,
+                                      summarize(perRename).median});
             }
         }
         std::printf("(renames: the limit's 2N renames alone; fsync: the two directory syncs inside the core "
@@ -170,9 +175,11 @@ public:
             startup();
         }
 
-        for (const RatioLine &line : tmpfsRatios)
-            std::printf("N=%d core/limit=%.3f gui/limit=%.3f perl/limit=%.3f\n", line.count, line.core,
-                        line.gui, line.perl);
+        for (const RatioLine &line : ratioLines)
+            std::printf("%s N=%d core/limit=%.3f gui/limit=%.3f perl/limit=%.3f "
+                        "gui-per-rename/perl-per-rename=%.3f\n",
+                        line.fs.c_str(), line.count, line.core, line.gui, line.perl,
+                        line.guiRenameOverPerlRename);
     }
 
 private:
@@ -187,15 +194,20 @@ private:
         const QString finished =
             QString::number(names.size()) + QStringLiteral("個のファイルを処理しました。");
         return {
-            {"limit", [this](const std::string &d) { m_renameSeconds.push_back(limitRun(d, baseName)); },
-             expectFiles(afterTwoPasses(names, caseInsensitiveOrder, baseName))},
-            {"core", [this](const std::string &d) { m_core.run(d); },
+            {"limit",
+             {},
+             [this](const std::string &d) { m_renameSeconds.push_back(limitRun(d, baseName)); },
+             expectFiles(ours)},
+            {"core",
+             {},
+             [this](const std::string &d) { m_core.run(d); },
              [this, check = expectFiles(ours)](const std::string &d) {
                  check(d);
                  m_syncSeconds.push_back(m_core.syncSeconds());
              },
              [this] { m_core.park(); }},
-            {"gui", [this](const std::string &d) { m_gui.run(d); },
+            {"gui", [this](const std::string &d) { m_gui.choose(d); },
+             [this](const std::string &) { m_gui.run(); },
              [this, check = expectFiles(ours), finished](const std::string &d) {
                  check(d);
                  if (m_gui.finishedLine() != finished)
@@ -203,7 +215,9 @@ private:
                                               m_gui.finishedLine().toStdString());
              },
              [this] { m_gui.park(); }},
-            {"perl", [](const std::string &d) { perlRenameRun(d, baseName); },
+            {"perl",
+             {},
+             [](const std::string &d) { perlRenameRun(d, baseName); },
              expectFiles(afterOnePass(names, caseInsensitiveOrder, baseName))},
         };
     }
