@@ -6,6 +6,7 @@
 #include "filesystem.h"
 #include "namecollation.h"
 #include "namedecoding.h"
+#include "sequencename.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -90,7 +91,11 @@ FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, 
         m_fileSystem.close(listing.fd);
         throw IoError(ioErrorCodeFromErrno(err));
     }
-    sortNames(listing.names);
+    // What a re-read after the first pass keeps are the names the pass made, in the order of their numbers.
+    if (names)
+        sortSequenceNames(listing.names, temporaryPrefix);
+    else
+        sortNames(listing.names);
     return listing;
 }
 

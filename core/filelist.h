@@ -39,8 +39,8 @@ public:
     // Makes the listed directory current and lists it again; throws IoError and keeps the old entries.
     // A directory whose reading fails part-way counts as one that cannot be read.
     void reread();
-    // The same, listing only the entries with these names: plain files as ever, and symbolic links even
-    // where their target has gone. Returns how many plain files it left out.
+    // The same after the first pass, listing only the entries with these names: plain files as ever, and
+    // symbolic links even where their target has gone. Returns how many plain files it left out.
     int rereadOnly(const QSet<QByteArray> &names);
 
     int count() const { return int(m_names.size()); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCollator>
 #include <vector>
 
@@ -13,5 +14,11 @@ QCollator nameCollator();
 
 // Sorts file names in the order the lists show them; names that collate equal go by their bytes.
 void sortNames(std::vector<QByteArray> &names);
+
+// Sorts exactly as sortNames does, for a listing made mostly of names a pass has just made: those of the
+// form head + sequence text + extension (sequencename.h) go by their number, which is the order the
+// collator gives them, and only the other names are collated and merged in. Returns how many names
+// went through the collator.
+qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView head);
 
 } // namespace zorvel
