@@ -92,6 +92,8 @@ void TOKBottomDlg::FormShow()
 {
     showConfirmView();
     Form1->hide();
+    // The dialog is the program's only window until OK is pressed.
+    zorvel::standAlone(this);
 }
 
 void TOKBottomDlg::showConfirmView()

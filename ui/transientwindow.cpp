@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <xcb/xcb.h>
 
 namespace zorvel {
@@ -18,6 +19,13 @@ void renewTransientFor(QWidget *window, QWidget *owner)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
                         XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerId);
     xcb_flush(connection);
+}
+
+void standAlone(QWidget *window)
+{
+    // Read when the window is mapped; X11 then names the application's leader window as the owner, which
+    // is never shown, so that no window manager takes the window for the part of another.
+    window->windowHandle()->setTransientParent(nullptr);
 }
 
 } // namespace zorvel

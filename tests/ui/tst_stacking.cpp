@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <xcb/xcb.h>
 
 using namespace Qt::StringLiterals;
@@ -81,21 +84,65 @@ bool windowManagerCaughtUp()
     return answered;
 }
 
+// Asks the window manager for something on a window, as a taskbar or the window's frame does.
+void sendToWindowManager(xcb_window_t window, const char *message, std::initializer_list<quint32> data)
+{
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = atom(message);
+    std::copy(data.begin(), data.end(), request.data.data32);
+    xcb_send_event(connection(), 0, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(connection());
+}
+
+constexpr quint32 normalState = 1, iconicState = 3;
+
+quint32 wmState(QWidget *window)
+{
+    const QList<quint32> state = windowProperty(quint32(window->winId()), "WM_STATE", atom("WM_STATE"));
+    return state.isEmpty() ? 0 : state.first();
+}
+
+// What taskbars go by: a window the manager lists, not asking to be left out, and not owned by a window they
+// list, which stands for both. A taskbar decides when the window is mapped, and may look while the main
+// window is still on its list: a window owned by the main window can stay left out, whether it is shown or
+// not.
+bool onTaskbar(QWidget *window, QWidget *mainWindow)
+{
+    const auto id = quint32(window->winId());
+    const QList<quint32> clients = windowProperty(rootWindow(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+    const QList<quint32> owner = windowProperty(id, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW);
+    return clients.contains(id) &&
+           !windowProperty(id, "_NET_WM_STATE", XCB_ATOM_ATOM).contains(atom("_NET_WM_STATE_SKIP_TASKBAR")) &&
+           (owner.isEmpty() ||
+            (!clients.contains(owner.first()) && owner.first() != quint32(mainWindow->winId())));
+}
+
 } // namespace
 
 // The dialog stays in front of the main window in every view where both are shown, under a real window
 // manager: while the files are renamed, in the finished view, and when the user brings the main window
-// forward (clicking it) in either.
+// forward (clicking it) in either. While the main window is hidden for the confirmation, the dialog is
+// the program's window on the taskbar, and minimised comes back from there.
 class TestStacking : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
     void dialogStaysInFront();
+    void minimisedConfirmationComesBack();
 
 private:
-    QTemporaryDir m_dir;
+    // Each test renames the files of a directory of its own.
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_start;
 };
 
 void TestStacking::initTestCase()
@@ -103,22 +150,35 @@ void TestStacking::initTestCase()
     if (QGuiApplication::platformName() != u"xcb"_s ||
         windowProperty(rootWindow(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).isEmpty())
         QSKIP("needs an X server with a window manager (run through under-window-manager.sh: Xvfb, openbox)");
-    QVERIFY(m_dir.isValid());
+    m_start = QDir::currentPath();
 }
 
-void TestStacking::dialogStaysInFront()
+void TestStacking::init()
 {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
     for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}) {
-        QFile file(m_dir.filePath(name));
+        QFile file(m_dir->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const QString start = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY(QDir::setCurrent(m_dir->path()));
     Form1 = new TForm1;
     OKBottomDlg = new TOKBottomDlg(Form1);
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
 
+void TestStacking::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+    OKBottomDlg = nullptr;
+    QDir::setCurrent(m_start);
+    m_dir.reset();
+}
+
+void TestStacking::dialogStaysInFront()
+{
     // A second run too: each opening hides the main window, which the manager then forgets.
     for (int run = 0; run < 2; ++run) {
         Form1->Button1->click();
@@ -150,11 +210,34 @@ void TestStacking::dialogStaysInFront()
         QTRY_VERIFY(inFront(OKBottomDlg, Form1));
         OKBottomDlg->Button1->click();
     }
+}
 
-    delete Form1;
-    Form1 = nullptr;
-    OKBottomDlg = nullptr;
-    QDir::setCurrent(start);
+void TestStacking::minimisedConfirmationComesBack()
+{
+    // Twice: the second opening follows a main window that was shown, and listed, in between.
+    for (int opening = 0; opening < 2; ++opening) {
+        Form1->Button1->click();
+        QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
+        QTRY_COMPARE(wmState(OKBottomDlg), normalState);
+        QVERIFY(!Form1->isVisible());
+
+        // The frame's minimise button asks for this.
+        sendToWindowManager(quint32(OKBottomDlg->winId()), "WM_CHANGE_STATE", {iconicState});
+        QTRY_COMPARE(wmState(OKBottomDlg), iconicState);
+        QVERIFY(windowManagerCaughtUp());
+        QVERIFY(onTaskbar(OKBottomDlg, Form1));
+
+        // A click on its taskbar entry: source 2 is a pager or taskbar.
+        sendToWindowManager(quint32(OKBottomDlg->winId()), "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+        QTRY_COMPARE(wmState(OKBottomDlg), normalState);
+        QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
+        // Still asking, for as many files, with the main window still hidden.
+        QVERIFY(OKBottomDlg->OKBtn->isVisible());
+        QCOMPARE(OKBottomDlg->Label2->text(), u"3個のファイルを処理します。　よろしいですか？"_s);
+        QVERIFY(!Form1->isVisible());
+        OKBottomDlg->CancelBtn->click();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
 }
 
 QTEST_MAIN(TestStacking)
