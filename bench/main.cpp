@@ -239,7 +239,7 @@ private:
         const int repetitions = m_options.smoke ? 1 : 7;
 
         std::vector<double> listing;
-        FileList list;
+        FileList list(zorvel::FileSystem::system());
         for (int i = 0; i < repetitions; ++i) {
             const double start = now();
             list.setDirectory(QByteArray::fromStdString(directory));

@@ -4,6 +4,7 @@
 #include "Zorvel100.h"
 #include "childprocess.h"
 #include "filelist.h"
+#include "filesystem.h"
 #include "programwindows.h"
 
 #include <QApplication>
@@ -56,7 +57,7 @@ int memoryChild(int argc, char **argv, bool window, const std::string &directory
         return 1;
     const QByteArray path = QByteArray::fromStdString(directory);
     if (!window) {
-        FileList list;
+        FileList list(zorvel::FileSystem::system());
         const long before = residentBytes();
         list.setDirectory(path);
         print(before, residentBytes(), list.count());

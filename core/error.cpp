@@ -122,7 +122,7 @@ const CauseText &causeText(int err)
 
 Error::Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
-IoError::IoError(int code) : Error(ioErrorMessage(code)), m_code(code) {}
+IoError::IoError(int code) : Error(ioErrorMessage(code)) {}
 
 SyncError::SyncError(int err)
     : Error(QStringLiteral("ディスクへの書き込みを確かめられませんでした（%1）。新しいファイル名がメディアに"

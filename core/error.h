@@ -30,10 +30,6 @@ class IoError : public Error
 {
 public:
     explicit IoError(int code);
-    int code() const noexcept { return m_code; }
-
-private:
-    int m_code;
 };
 
 // A base name that the run refuses before it touches any file.

@@ -40,8 +40,6 @@ constexpr int pathAttempts = 3;
 
 } // namespace
 
-FileList::FileList(QObject *parent) : FileList(FileSystem::system(), parent) {}
-
 FileList::FileList(FileSystem &fileSystem, QObject *parent)
     : QAbstractListModel(parent), m_fileSystem(fileSystem)
 {
@@ -203,16 +201,6 @@ void FileList::setSelectionIndex(int index)
         return;
     m_selection = index;
     Q_EMIT selectionIndexChanged(index);
-}
-
-QByteArray FileList::selectedPath() const
-{
-    if (m_selection < 0)
-        return {};
-    QByteArray path = m_directory;
-    if (!path.endsWith('/'))
-        path += '/';
-    return path + name(m_selection);
 }
 
 int FileList::rowCount(const QModelIndex &parent) const

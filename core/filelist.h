@@ -19,7 +19,6 @@ class FileList : public QAbstractListModel
 public:
     // Lists the process's current directory. One that cannot be read leaves the list empty: there is no
     // one to tell at creation, and the next re-read or change of directory raises the error.
-    explicit FileList(QObject *parent = nullptr);
     explicit FileList(FileSystem &fileSystem, QObject *parent = nullptr);
     ~FileList() override;
 
@@ -54,9 +53,6 @@ public:
     // The listed directory's subdirectories, links to directories included, hidden ones left out, in the
     // order the directory gave them.
     const std::vector<QByteArray> &subdirectories() const { return m_subdirectories; }
-
-    // The directory joined with the selected name; empty when nothing is selected.
-    QByteArray selectedPath() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -28,6 +28,24 @@ constexpr bool isShownEscaped(char16_t c)
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Every lead byte followed by a trail byte, every other byte a single-byte character.
+bool isValidShiftJis(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (isShiftJisLeadByte(c)) {
+            if (++i == bytes.size())
+                return false;
+            const auto trail = static_cast<unsigned char>(bytes[i]);
+            if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
+                return false;
+        } else if (c == 0x80 || c == 0xA0 || c >= 0xFD) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool isValidUtf8(QByteArrayView bytes)
@@ -66,23 +84,6 @@ bool isValidUtf8(QByteArrayView bytes)
                 return false;
         }
         p += length;
-    }
-    return true;
-}
-
-bool isValidShiftJis(QByteArrayView bytes)
-{
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (isShiftJisLeadByte(c)) {
-            if (++i == bytes.size())
-                return false;
-            const auto trail = static_cast<unsigned char>(bytes[i]);
-            if (trail < 0x40 || trail == 0x7F || trail > 0xFC)
-                return false;
-        } else if (c == 0x80 || c == 0xA0 || c >= 0xFD) {
-            return false;
-        }
     }
     return true;
 }

@@ -15,9 +15,6 @@ constexpr bool isShiftJisLeadByte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// Every lead byte followed by a trail byte, every other byte a single-byte character.
-bool isValidShiftJis(QByteArrayView bytes);
-
 // The text a file name stands for: UTF-8 when it is valid UTF-8, else Shift-JIS when it is valid Shift-JIS,
 // else UTF-8 with replacement characters. Names are collated by it; it never leads back to the file.
 QString decodedName(QByteArrayView name);

@@ -35,7 +35,6 @@ public:
     static HintController &instance();
 
     // How long a hint stays up, in milliseconds (> 0); 2500 until set.
-    int hidePause() const { return m_hidePause; }
     void setHidePause(int ms) { m_hidePause = ms; }
 
     // The text shown for a stored hint: the part before the first "|", one line per "\r".

@@ -366,7 +366,7 @@ RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, in
     RunOutcome outcome;
     const QString start = QDir::currentPath();
     {
-        zorvel::FileList list;
+        zorvel::FileList list(zorvel::FileSystem::system());
         try {
             list.setDirectory(directory);
             for (int i = 0; i < list.count(); ++i)

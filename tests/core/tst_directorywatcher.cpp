@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "directorywatcher.h"
 #include "filelist.h"
+#include "filesystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,7 +102,7 @@ void TestDirectoryWatcher::followsTheDirectory()
     QFETCH(QStringList, listed);
     QFETCH(QStringList, subdirectories);
 
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
     QCOMPARE(names(list), (QStringList{u"a.txt"_s, u"b.txt"_s}));
     QSignalSpy readings(&list, &FileList::modelReset);
@@ -143,7 +144,7 @@ void TestDirectoryWatcher::burst()
 {
     QFETCH(bool, trickling);
 
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
     QSignalSpy readings(&list, &FileList::modelReset);
     const int files = 100;
@@ -162,7 +163,7 @@ void TestDirectoryWatcher::burst()
 // Changes seen while busy are read once it is over, and being busy for nothing costs no reading.
 void TestDirectoryWatcher::waitsWhileBusy()
 {
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
     QSignalSpy readings(&list, &FileList::modelReset);
     watcher.setBusy(true);
@@ -193,7 +194,7 @@ void TestDirectoryWatcher::waitsWhileBusy()
 void TestDirectoryWatcher::followsAnotherDirectory()
 {
     QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
     list.setDirectory("sub");
     QSignalSpy readings(&list, &FileList::modelReset);
@@ -205,7 +206,7 @@ void TestDirectoryWatcher::followsAnotherDirectory()
 // A reading that fails while nobody asked for one keeps what was listed.
 void TestDirectoryWatcher::failedRereadKeepsTheList()
 {
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
     const QString moved = m_dir->path() + u"-moved"_s;
     QVERIFY(QDir().rename(m_dir->path(), moved));

@@ -51,7 +51,6 @@ void TestErrors::ioErrorTexts()
     QFETCH(int, code);
     QFETCH(QString, message);
     const IoError error(code);
-    QCOMPARE(error.code(), code);
     QCOMPARE(error.message(), message);
     QCOMPARE(QString::fromUtf8(error.what()), message);
 }

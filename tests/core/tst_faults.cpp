@@ -307,7 +307,7 @@ void TestFaults::nothingLostOrReplaced()
         fault.before(fs);
 
     RenameReport report;
-    int code = 0;
+    QString ioMessage;
     QString message;
     try {
         report = renameAll(list, baseName, startNumber, [&](int pass, int done, int total) {
@@ -315,11 +315,11 @@ void TestFaults::nothingLostOrReplaced()
                 fault.happen(fs, dir);
         });
     } catch (const IoError &e) {
-        code = e.code();
+        ioMessage = e.message();
     } catch (const BaseNameError &e) {
         message = e.message();
     }
-    QCOMPARE(code, ioError);
+    QCOMPARE(ioMessage, ioError ? zorvel::ioErrorMessage(ioError) : QString());
     QCOMPARE(message, refusal);
 
     // The files are all there, each once, whole, under a name the run may give it.

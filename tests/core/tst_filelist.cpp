@@ -22,15 +22,15 @@ using fixture::touch;
 
 namespace {
 
-// The error an operation raises: its code and message, or -1 when it raises none.
-template<class Operation> std::pair<int, QString> ioError(Operation operation)
+// The message of the error an operation raises; empty when it raises none.
+template<class Operation> QString ioError(Operation operation)
 {
     try {
         operation();
     } catch (const IoError &e) {
-        return {e.code(), e.message()};
+        return e.message();
     }
-    return {-1, QString()};
+    return {};
 }
 
 QByteArray currentDirectory()
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void listsPlainFilesOnly();
     void namesStayBytesAndShowDecoded();
     void selection();
-    void selectedPathAtRoot();
+    void listsTheRoot();
     void rereadFollowsDiskAndClearsSelection();
     void rereadFailureKeepsList_data();
     void rereadFailureKeepsList();
@@ -140,15 +140,13 @@ void TestFileList::namesStayBytesAndShowDecoded()
     QVERIFY(touch(dir, broken));
     QVERIFY(touch(dir, "写真.jpg"));
 
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
     QCOMPARE(list.rowCount(), 3);
     QCOMPARE(listed(list), (QByteArrayList{broken, shiftJis, "写真.jpg"}));
     QCOMPARE(list.data(list.index(0)).toString(), QStringLiteral("z\uFFFD.dat"));
     QCOMPARE(list.data(list.index(1)).toString(), QStringLiteral("テスト.txt"));
     QCOMPARE(list.data(list.index(2)).toString(), QStringLiteral("写真.jpg"));
-    list.setSelectionIndex(1);
-    QCOMPARE(list.selectedPath(), dir + '/' + shiftJis);
 }
 
 void TestFileList::selection()
@@ -157,18 +155,16 @@ void TestFileList::selection()
     const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
     QSignalSpy changed(&list, &FileList::selectionIndexChanged);
 
     QCOMPARE(list.selectionIndex(), -1);
-    QCOMPARE(list.selectedPath(), QByteArray());
     list.setSelectionIndex(1);
     list.setSelectionIndex(1);
-    QCOMPARE(list.selectedPath(), dir + "/b.txt");
+    QCOMPARE(list.selectionIndex(), 1);
     list.setSelectionIndex(2); // past the end: nothing selected
     QCOMPARE(list.selectionIndex(), -1);
-    QCOMPARE(list.selectedPath(), QByteArray());
     list.setSelectionIndex(-5);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.at(0).at(0).toInt(), 1);
@@ -179,17 +175,15 @@ void TestFileList::selection()
     QCOMPARE(list.count(), 0);
     list.setSelectionIndex(0);
     QCOMPARE(list.selectionIndex(), -1);
-    QCOMPARE(list.selectedPath(), QByteArray());
 }
 
-void TestFileList::selectedPathAtRoot()
+void TestFileList::listsTheRoot()
 {
     RootWithOneFile fs;
     FileList list(fs);
     list.setDirectory("/");
     QCOMPARE(list.directory(), QByteArray("/"));
-    list.setSelectionIndex(0);
-    QCOMPARE(list.selectedPath(), QByteArray("/a.txt"));
+    QCOMPARE(listed(list), QByteArrayList{"a.txt"});
 }
 
 void TestFileList::rereadFollowsDiskAndClearsSelection()
@@ -197,7 +191,7 @@ void TestFileList::rereadFollowsDiskAndClearsSelection()
     const ScratchDir tmp;
     const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "b.txt"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     // Checks every signal and answer of the model through the re-read and the changes of directory.
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.setDirectory(dir);
@@ -219,16 +213,14 @@ void TestFileList::rereadFollowsDiskAndClearsSelection()
 void TestFileList::rereadFailureKeepsList_data()
 {
     QTest::addColumn<bool>("removed");
-    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("directory removed") << true << 3 << QStringLiteral("不正なﾌｧｲﾙ名です");
-    QTest::newRow("directory unreadable") << false << 5 << QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました");
+    QTest::newRow("directory removed") << true << QStringLiteral("不正なﾌｧｲﾙ名です");
+    QTest::newRow("directory unreadable") << false << QStringLiteral("ﾌｧｲﾙへのｱｸｾｽが拒否されました");
 }
 
 void TestFileList::rereadFailureKeepsList()
 {
     QFETCH(bool, removed);
-    QFETCH(int, code);
     QFETCH(QString, message);
     const ScratchDir tmp;
     const QByteArray dir = tmp.path() + "/work";
@@ -245,7 +237,7 @@ void TestFileList::rereadFailureKeepsList()
     else
         fs.openDirectoryError = EACCES; // root passes any permission bits, so the refusal is injected
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
-    QCOMPARE(ioError([&] { list.reread(); }), std::make_pair(code, message));
+    QCOMPARE(ioError([&] { list.reread(); }), message);
     QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
     QCOMPARE(list.selectionIndex(), 1);
     QCOMPARE(list.directory(), dir);
@@ -280,10 +272,8 @@ void TestFileList::readErrorKeepsList()
 
     // A short list would be renamed as if it were the whole directory.
     fs.readErrorAfter = readErrorAfter;
-    const auto [code, message] =
-        ioError([&] { changeDirectory ? list.setDirectory(dir + "/other") : list.reread(); });
-    QCOMPARE(code, 21);
-    QCOMPARE(message, QStringLiteral("I/O ｴﾗｰ (21)"));
+    QCOMPARE(ioError([&] { changeDirectory ? list.setDirectory(dir + "/other") : list.reread(); }),
+             QStringLiteral("I/O ｴﾗｰ (21)"));
     QCOMPARE(list.directory(), dir);
     QCOMPARE(listed(list), before);
     QCOMPARE(list.selectionIndex(), 1);
@@ -297,7 +287,7 @@ void TestFileList::setDirectoryFromListedDirectory()
     QVERIFY(makeDirectory(root, "a"));
     QVERIFY(makeDirectory(root, "b"));
     QVERIFY(touch(root + "/b", "in-b.txt"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(root + "/a");
     QSignalSpy changed(&list, &FileList::directoryChanged);
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
@@ -361,7 +351,7 @@ void TestFileList::setDirectoryFailureKeepsList()
         path = "../new";
     }
     QSignalSpy changed(&list, &FileList::directoryChanged);
-    QCOMPARE(ioError([&] { list.setDirectory(path); }).first, code);
+    QCOMPARE(ioError([&] { list.setDirectory(path); }), zorvel::ioErrorMessage(code));
     QCOMPARE(list.directory(), root + "/old");
     QCOMPARE(listed(list), QByteArrayList{"a.txt"});
     QCOMPARE(changed.count(), 0);
@@ -376,7 +366,7 @@ void TestFileList::vanishedDirectoryCanBeLeft()
     QVERIFY(makeDirectory(root, "old"));
     QVERIFY(makeDirectory(root, "new"));
     QVERIFY(touch(root + "/new", "b.txt"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(root + "/old");
     QVERIFY(removeTree(root + "/old"));
 
@@ -432,7 +422,7 @@ void TestFileList::swappedDirectoryIsNeverListed()
     }
     if (swap == Swap::BeforeRelativeChange) {
         exchange();
-        QCOMPARE(ioError([&] { list->setDirectory("sub"); }).first, 3);
+        QCOMPARE(ioError([&] { list->setDirectory("sub"); }), zorvel::ioErrorMessage(3));
         QCOMPARE(list->directory(), shown);
     } else {
         // The listed directory under the path that leads to it now.

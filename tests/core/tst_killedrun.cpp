@@ -172,7 +172,7 @@ void TestKilledRun::secondRunNumbersAll()
     }
 
     // A second run renames every name the list shows, numbered in the order shown.
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
     const QByteArrayList shown = listed(list);
     QCOMPARE(shown.size(), fileCount + doubled);

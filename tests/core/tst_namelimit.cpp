@@ -28,7 +28,8 @@ void TestNameLimit::byFileSystemType_data()
     QTest::addColumn<long>("max");
 
     QTest::newRow("ext4") << long(EXT4_SUPER_MAGIC) << 255L << QByteArray("ext4") << false << 255L;
-    QTest::newRow("what a filesystem reports") << long(EXT4_SUPER_MAGIC) << 18L << QByteArray() << false << 18L;
+    QTest::newRow("what a filesystem reports")
+        << long(EXT4_SUPER_MAGIC) << 18L << QByteArray() << false << 18L;
     // They report 1530 or 255 bytes; their limit is 255 UTF-16 units.
     QTest::newRow("vfat") << long(MSDOS_SUPER_MAGIC) << 1530L << QByteArray("vfat") << true << 255L;
     QTest::newRow("exfat") << long(EXFAT_SUPER_MAGIC) << 1530L << QByteArray("exfat") << true << 255L;

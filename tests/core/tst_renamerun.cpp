@@ -149,7 +149,7 @@ void TestRenameRun::emptyListTouchesNothing()
     const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, ".hidden"));
     QVERIFY(makeDirectory(dir, "sub"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
     const RenameReport report = renameAll(list, "FaileName_", 0);
     QCOMPARE(report.count, 0);
@@ -181,7 +181,7 @@ void TestRenameRun::occupiedFinalName()
     else
         QVERIFY(::symlink("nowhere", taken.constData()) == 0);
     const ino_t occupantInode = inode(dir, "FaileName_0001.txt");
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
 
     const RenameReport report = renameAll(list, "FaileName_", 0);
@@ -303,7 +303,7 @@ void TestRenameRun::nonUtf8NamesKeepExtensionBytes()
     QVERIFY(touch(dir, shiftJis));
     QVERIFY(touch(dir, broken));
     QVERIFY(touch(dir, "写真.ＪＰＧ"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
     const QByteArrayList before = listed(list);
     const QList<ino_t> files = inodes(list);
@@ -330,7 +330,7 @@ void TestRenameRun::tenThousandFiftyFilesKeepShownOrder()
     std::shuffle(numbers.begin(), numbers.end(), QRandomGenerator(7));
     for (const int n : numbers)
         QVERIFY(touch(dir, (n % 3 ? "IMG_" : "img_") + QByteArray::number(n) + (n % 2 ? ".JPG" : ".jpg")));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
     QCOMPARE(list.count(), 10050);
     QCOMPARE(list.name(0), QByteArray("img_0.jpg"));
@@ -353,7 +353,7 @@ void TestRenameRun::renamesLandInListedDirectory()
     const QByteArray dir = tmp.path();
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(elsewhere.path(), "a.txt"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
     list.setSelectionIndex(0);
     QDir::setCurrent(QFile::decodeName(elsewhere.path()));
@@ -372,19 +372,19 @@ void TestRenameRun::directoryGoneBetweenPasses()
     QVERIFY(makeDirectory(tmp.path(), "work"));
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
-    FileList list;
+    FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
 
-    int code = 0;
+    QString message;
     try {
         renameAll(list, "FaileName_", 0, [&](int pass, int done, int total) {
             if (pass == 1 && done == total)
                 QVERIFY(::rename(dir.constData(), moved.constData()) == 0);
         });
     } catch (const IoError &e) {
-        code = e.code();
+        message = e.message();
     }
-    QCOMPARE(code, 3);
+    QCOMPARE(message, zorvel::ioErrorMessage(3));
     QCOMPARE(entries(moved), (QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt"}));
     QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
 }

@@ -119,57 +119,50 @@ void TestSequenceName::nameEncodings_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("utf8");
-    QTest::addColumn<bool>("shiftJis");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ascii") << QByteArray("a.txt") << true << true << QStringLiteral("a.txt");
-    QTest::newRow("utf-8") << QByteArray("写真.jpg") << true << true << QStringLiteral("写真.jpg");
-    QTest::newRow("shift-jis") << QByteArray("\x83\x65\x83\x58\x83\x67.txt") << false << true
+    QTest::newRow("ascii") << QByteArray("a.txt") << true << QStringLiteral("a.txt");
+    QTest::newRow("utf-8") << QByteArray("写真.jpg") << true << QStringLiteral("写真.jpg");
+    QTest::newRow("shift-jis") << QByteArray("\x83\x65\x83\x58\x83\x67.txt") << false
                                << QStringLiteral("テスト.txt");
-    QTest::newRow("half-width katakana")
-        << QByteArray("\xC3\xDE\xB0\xC0") << false << true << QStringLiteral("ﾃﾞｰﾀ");
+    QTest::newRow("half-width katakana") << QByteArray("\xC3\xDE\xB0\xC0") << false << QStringLiteral("ﾃﾞｰﾀ");
     QTest::newRow("shift-jis, unassigned code")
-        << QByteArray("\x85\x40\x83\x65") << false << true << QStringLiteral("\uFFFDテ");
+        << QByteArray("\x85\x40\x83\x65") << false << QStringLiteral("\uFFFDテ");
     QTest::newRow("shift-jis after an unassigned code")
-        << QByteArray("\x83\x65") << false << true << QStringLiteral("テ");
-    QTest::newRow("neither") << QByteArray("\xFF\xFE.dat") << false << false
-                             << QStringLiteral("\uFFFD\uFFFD.dat");
-    QTest::newRow("overlong utf-8") << QByteArray("\xE0\x80\x80") << false << false
+        << QByteArray("\x83\x65") << false << QStringLiteral("テ");
+    QTest::newRow("neither") << QByteArray("\xFF\xFE.dat") << false << QStringLiteral("\uFFFD\uFFFD.dat");
+    QTest::newRow("overlong utf-8") << QByteArray("\xE0\x80\x80") << false
                                     << QStringLiteral("\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("utf-8 surrogate") << QByteArray("\xED\xA0\x80") << false << false
+    QTest::newRow("utf-8 surrogate") << QByteArray("\xED\xA0\x80") << false
                                      << QStringLiteral("\uFFFD\uFFFD\uFFFD");
-    QTest::newRow("truncated lead byte")
-        << QByteArray("a\x83") << false << false << QStringLiteral("a\uFFFD");
+    QTest::newRow("truncated lead byte") << QByteArray("a\x83") << false << QStringLiteral("a\uFFFD");
     // What could break a line or reorder it is written out; markup is text like any other.
-    QTest::newRow("markup and entities")
-        << QByteArray("<a href=x&#47;y><img src=z>CLICK</a>.txt") << true << true
-        << QStringLiteral("<a href=x&#47;y><img src=z>CLICK</a>.txt");
-    QTest::newRow("newline") << QByteArray("line1\nvictim_2.txt") << true << true
+    QTest::newRow("markup and entities") << QByteArray("<a href=x&#47;y><img src=z>CLICK</a>.txt") << true
+                                         << QStringLiteral("<a href=x&#47;y><img src=z>CLICK</a>.txt");
+    QTest::newRow("newline") << QByteArray("line1\nvictim_2.txt") << true
                              << QStringLiteral("line1\\u000Avictim_2.txt");
-    QTest::newRow("C0 and DEL") << QByteArray("\t\x1B[31m\r\x7F") << true << true
+    QTest::newRow("C0 and DEL") << QByteArray("\t\x1B[31m\r\x7F") << true
                                 << QStringLiteral("\\u0009\\u001B[31m\\u000D\\u007F");
     QTest::newRow("C1, next line among them")
-        << u"a\u0085\u009B.txt"_s.toUtf8() << true << false << QStringLiteral("a\\u0085\\u009B.txt");
+        << u"a\u0085\u009B.txt"_s.toUtf8() << true << QStringLiteral("a\\u0085\\u009B.txt");
     QTest::newRow("right-to-left override")
-        << u"photo\u202Egpj.exe"_s.toUtf8() << true << true << QStringLiteral("photo\\u202Egpj.exe");
+        << u"photo\u202Egpj.exe"_s.toUtf8() << true << QStringLiteral("photo\\u202Egpj.exe");
     QTest::newRow("marks, embeddings and isolates")
-        << u"\u200E\u200F\u061C\u202A\u202C\u2066\u2069"_s.toUtf8() << true << false
+        << u"\u200E\u200F\u061C\u202A\u202C\u2066\u2069"_s.toUtf8() << true
         << QStringLiteral("\\u200E\\u200F\\u061C\\u202A\\u202C\\u2066\\u2069");
     QTest::newRow("line and paragraph separators")
-        << u"a\u2028b\u2029c"_s.toUtf8() << true << true << QStringLiteral("a\\u2028b\\u2029c");
+        << u"a\u2028b\u2029c"_s.toUtf8() << true << QStringLiteral("a\\u2028b\\u2029c");
     QTest::newRow("neighbours left alone")
-        << u"\u200D\u2060\u05D0.txt"_s.toUtf8() << true << false << QStringLiteral("\u200D\u2060\u05D0.txt");
+        << u"\u200D\u2060\u05D0.txt"_s.toUtf8() << true << QStringLiteral("\u200D\u2060\u05D0.txt");
     QTest::newRow("shift-jis with a control")
-        << QByteArray("\x83\x65\x1B") << false << true << QStringLiteral("テ\\u001B");
+        << QByteArray("\x83\x65\x1B") << false << QStringLiteral("テ\\u001B");
 }
 
 void TestSequenceName::nameEncodings()
 {
     QFETCH(QByteArray, name);
     QFETCH(bool, utf8);
-    QFETCH(bool, shiftJis);
     QFETCH(QString, shown);
     QCOMPARE(isValidUtf8(name), utf8);
-    QCOMPARE(isValidShiftJis(name), shiftJis);
     QCOMPARE(displayName(name), shown);
 }
 

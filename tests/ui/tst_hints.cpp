@@ -82,7 +82,6 @@ class TestHints : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QCOMPARE(HintController::instance().hidePause(), 2500); }
     void init();
 
     void shownText_data();
