@@ -3,7 +3,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
+
+using namespace Qt::StringLiterals;
 
 namespace zorvel {
 
@@ -17,9 +20,18 @@ QString applicationTitle()
 
 void showErrorBox(const QString &message, const QString &detail)
 {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), message + u'.', QMessageBox::Ok);
-    box.setInformativeText(detail);
-    box.setObjectName(QStringLiteral("ErrorBox"));
+    // Messages carry file names, which may hold markup: it must never be laid out, let alone linked.
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), QString(), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message + u'.');
+    if (!detail.isEmpty()) {
+        // The box makes the detail's label with the first text it gets, in a format of its own choosing.
+        box.setInformativeText(u" "_s);
+        if (auto *label = box.findChild<QLabel *>(u"qt_msgbox_informativelabel"_s))
+            label->setTextFormat(Qt::PlainText);
+        box.setInformativeText(detail);
+    }
+    box.setObjectName(u"ErrorBox"_s);
     box.exec();
 }
 

@@ -2,6 +2,7 @@
 #include "hints.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QWidget>
@@ -37,7 +38,33 @@ bool showsHint(const QWidget *owner)
     return setter && setter->property("showHint").toBool();
 }
 
+// The label of the tip that is up, if one is.
+QLabel *shownTipLabel()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->objectName() == u"qtooltip_label"_s)
+            return qobject_cast<QLabel *>(window);
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void showPlainToolTip(const QPoint &globalPos, const QString &text, QWidget *widget, const QRect &rect,
+                      int msecShowTime)
+{
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    // Qt makes a tip's label with the text of its first showing, in the guessed format; a tip that is up
+    // takes the next text into the label it has. So the label comes up with a harmless text first.
+    if (!QToolTip::isVisible())
+        QToolTip::showText(globalPos, u" "_s, widget, rect, msecShowTime);
+    if (QLabel *label = shownTipLabel())
+        label->setTextFormat(Qt::PlainText);
+    QToolTip::showText(globalPos, text, widget, rect, msecShowTime);
+}
 
 HintController &HintController::instance()
 {
@@ -162,7 +189,7 @@ void HintController::showPending()
 {
     if (!m_target || !m_target->isVisible())
         return;
-    QToolTip::showText(m_pointer, hintFor(m_target), m_target, QRect(), m_hidePause);
+    showPlainToolTip(m_pointer, hintFor(m_target), m_target, QRect(), m_hidePause);
     m_shownFor = m_target;
 }
 

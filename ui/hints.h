@@ -4,12 +4,18 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
 class QWidget;
 
 namespace zorvel {
+
+// Shows a tool tip as QToolTip::showText does, its text always as plain text: Qt's own tip guesses the
+// format, and would lay out markup in a file name, links and images included. Every tool tip goes this way.
+void showPlainToolTip(const QPoint &globalPos, const QString &text, QWidget *widget = nullptr,
+                      const QRect &rect = {}, int msecShowTime = -1);
 
 // The application's hints, shown as tool tips.
 //
