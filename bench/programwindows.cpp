@@ -4,16 +4,16 @@
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
 #include "classicfont.h"
+#include "windowicon.h"
 
 #include <QApplication>
-#include <QIcon>
 
 namespace zorvel::bench {
 
 ProgramWindows::ProgramWindows()
 {
     // In the order of the program's main().
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-32.png")));
+    QApplication::setWindowIcon(windowIcon());
     QApplication::setFont(classicFont());
     m_form = std::make_unique<TForm1>();
     Form1 = m_form.get();

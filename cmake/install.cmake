@@ -14,8 +14,10 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/data/zorvel-open DESTINATION ${CMAKE_INST
 install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.zorvel.zorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # What software centres show of it.
 install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.zorvel.zorvel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${PROJECT_SOURCE_DIR}/data/icons/zorvel-32.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME zorvel.png)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/icons/zorvel-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zorvel.png)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/icons/zorvel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # A folder's context menu opens the tool on that folder: Dolphin's service menus, Thunar's "Send To" entries and
 # Nautilus's Python extensions (with python3-nautilus) are read system-wide from these places. None of them is an

@@ -35,7 +35,7 @@ id=io.github.zorvel.zorvel
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for path in ./usr/bin/zorvel ./usr/bin/zorvel-open ./usr/share/applications/$id.desktop \
             ./usr/share/metainfo/$id.metainfo.xml \
-            ./usr/share/icons/hicolor/32x32/apps/zorvel.png ./usr/share/icons/hicolor/scalable/apps/zorvel.svg \
+            ./usr/share/icons/hicolor/scalable/apps/zorvel.svg \
             ./usr/share/doc/zorvel/copyright ./usr/share/doc/zorvel/changelog.gz \
             ./usr/share/man/man1/zorvel.1.gz ./usr/share/man/ja/man1/zorvel.1.gz \
             ./usr/share/man/man1/zorvel-open.1.gz ./usr/share/man/ja/man1/zorvel-open.1.gz \
@@ -58,8 +58,15 @@ fi
 if readelf --sections "$bin" | grep -q '\.debug_info'; then
     fail "usr/bin/zorvel is not stripped"
 fi
-icon=$(file --brief "$root/pkg/usr/share/icons/hicolor/32x32/apps/zorvel.png")
-grep -Eq '^PNG image data, 32 x 32, [1-4]-bit colormap' <<<"$icon" || fail "32x32 icon is: $icon"
+for size in 16 22 24 32 48 64 128 256; do
+    png=$root/pkg/usr/share/icons/hicolor/${size}x$size/apps/zorvel.png
+    if [ -f "$png" ]; then
+        icon=$(file --brief "$png")
+        grep -Eq "^PNG image data, $size x $size, [1-4]-bit colormap" <<<"$icon" || fail "${size}x$size icon is: $icon"
+    else
+        fail "missing the ${size}x$size icon"
+    fi
+done
 
 apps=$root/pkg/usr/share/applications
 entry=$apps/$id.desktop

@@ -2,10 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the main icon: three numbered file sheets in a stack, the front one labelled 0001.
 
-One set of shapes on a 32 x 32 grid gives both files, so they always show the same picture:
-  data/icons/zorvel.svg     the shapes as vectors
-  data/icons/zorvel-32.png  the shapes sampled at pixel centres, a 4-bit palette of the classic 16 colours
-Run it from anywhere after changing the picture, and commit both files.
+One set of shapes on a 32 x 32 grid gives every file, so they always show the same picture:
+  data/icons/zorvel.svg      the shapes as vectors
+  data/icons/zorvel-N.png    the shapes scaled to N x N and sampled at pixel centres, a 4-bit palette of the
+                             classic 16 colours, for each of the sizes desktops look for (SIZES); below 32 the
+                             same stack is laid out on the pixel grid itself, so that outlines stay one pixel
+                             wide, with lines for the digits, which would not be readable there
+Run it from anywhere after changing the picture, and commit the files.
 """
 
 import pathlib
@@ -13,6 +16,8 @@ import struct
 import zlib
 
 SIZE = 32
+# The hicolor theme's usual sizes: panels, menus, Alt+Tab, docks and HiDPI screens each pick one.
+SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 # The classic 16-colour palette; the PNG keeps the ones the picture uses, after a transparent index 0.
 COLOURS = {
@@ -53,6 +58,24 @@ def sheet(x, y, w, h, fold, fill, band):
     ]
 
 
+def small_picture(size):
+    """The stack on a grid of size x size pixels: whole-pixel places, one-pixel outlines."""
+    step = round(size * 4 / 32)
+    width, height = size - 2 * step - 2, size - 2 * step - 1
+    fold = max(3, round(size * 6 / 32))
+    band = max(1, round(size * 3 / 32))
+    shapes = []
+    shapes += sheet(1, 0, width, height, fold, "silver", "teal")
+    shapes += sheet(1 + step, step, width, height, fold, "silver", "teal")
+    x, y = 1 + 2 * step, 2 * step
+    shapes += sheet(x, y, width, height, fold, "white", "navy")
+    rows = range(y + band + 3, y + height - 1, 2)
+    for i, row in enumerate(rows):
+        colour = "navy" if i == 0 else "gray"
+        shapes.append((colour, rect(x + 2, row, width - 4 - (2 if i == len(rows) - 1 else 0), 1)))
+    return shapes
+
+
 def label(text, x, y, colour):
     shapes = []
     for i, ch in enumerate(text):
@@ -82,24 +105,25 @@ def inside(polygon, px, py):
     return hit
 
 
-def write_png(path, shapes):
+def write_png(path, shapes, size, grid_size=SIZE):
     used = {colour for colour, _ in shapes}
     names = [name for name in COLOURS if name in used]
     assert len(names) <= 15, "a 4-bit palette keeps 15 colours next to transparency"
     index = {name: i + 1 for i, name in enumerate(names)}
-    grid = [[0] * SIZE for _ in range(SIZE)]
+    scale = grid_size / size
+    grid = [[0] * size for _ in range(size)]
     for colour, polygon in shapes:
-        for y in range(SIZE):
-            for x in range(SIZE):
-                if inside(polygon, x + 0.5, y + 0.5):
+        for y in range(size):
+            for x in range(size):
+                if inside(polygon, (x + 0.5) * scale, (y + 0.5) * scale):
                     grid[y][x] = index[colour]
     palette = bytes([0, 0, 0]) + b"".join(bytes(COLOURS[name]) for name in names)
-    raw = b"".join(b"\0" + bytes((row[i] << 4) | row[i + 1] for i in range(0, SIZE, 2)) for row in grid)
+    raw = b"".join(b"\0" + bytes((row[i] << 4) | row[i + 1] for i in range(0, size, 2)) for row in grid)
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0))
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 4, 3, 0, 0, 0))
                      + chunk(b"PLTE", palette) + chunk(b"tRNS", b"\0") + chunk(b"IDAT", zlib.compress(raw, 9))
                      + chunk(b"IEND", b""))
 
@@ -121,7 +145,11 @@ def main():
     out = pathlib.Path(__file__).resolve().parent.parent / "data" / "icons"
     out.mkdir(parents=True, exist_ok=True)
     shapes = picture()
-    write_png(out / "zorvel-32.png", shapes)
+    for size in SIZES:
+        if size < SIZE:
+            write_png(out / f"zorvel-{size}.png", small_picture(size), size, size)
+        else:
+            write_png(out / f"zorvel-{size}.png", shapes, size)
     write_svg(out / "zorvel.svg", shapes)
 
 

@@ -3,13 +3,12 @@
 #include "Zorvel100.h"
 #include "application.h"
 #include "classicfont.h"
-
-#include <QIcon>
+#include "windowicon.h"
 
 int main(int argc, char *argv[])
 {
     zorvel::Application app(argc, argv);
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-32.png")));
+    app.setWindowIcon(zorvel::windowIcon());
     // Lets a Wayland desktop match the window to its menu entry, which is named by the application's id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvel.zorvel"));
     // Hints and the error box speak Japanese too.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "windowicon.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -41,7 +43,7 @@ xcb_atom_t atom(const char *name)
 QList<quint32> windowProperty(xcb_window_t window, const char *name, xcb_atom_t type)
 {
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection(), xcb_get_property(connection(), 0, window, atom(name), type, 0, 4096), nullptr);
+        connection(), xcb_get_property(connection(), 0, window, atom(name), type, 0, 1 << 20), nullptr);
     QList<quint32> values;
     if (reply && reply->format == 32) {
         const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
@@ -138,6 +140,7 @@ private Q_SLOTS:
     void cleanup();
     void dialogStaysInFront();
     void minimisedConfirmationComesBack();
+    void windowIconInEverySize();
 
 private:
     // Each test renames the files of a directory of its own.
@@ -238,6 +241,27 @@ void TestStacking::minimisedConfirmationComesBack()
         OKBottomDlg->CancelBtn->click();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
+}
+
+// The frame, the taskbar and Alt+Tab each pick the size they draw from the window's icons.
+void TestStacking::windowIconInEverySize()
+{
+    QApplication::setWindowIcon(zorvel::windowIcon());
+    Form1->Button1->click();
+    QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
+    for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(OKBottomDlg)}) {
+        // Width, height and the pixels, one image after another.
+        const QList<quint32> icons =
+            windowProperty(quint32(window->winId()), "_NET_WM_ICON", XCB_ATOM_CARDINAL);
+        QList<quint32> sizes;
+        for (qsizetype at = 0; at + 1 < icons.size(); at += 2 + qsizetype(icons[at]) * icons[at + 1]) {
+            QCOMPARE(icons[at], icons[at + 1]);
+            sizes << icons[at];
+        }
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, (QList<quint32>{16, 22, 24, 32, 48, 64, 128, 256}));
+    }
+    OKBottomDlg->CancelBtn->click();
 }
 
 QTEST_MAIN(TestStacking)
