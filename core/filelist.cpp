@@ -94,6 +94,7 @@ FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, 
         sortSequenceNames(listing.names, temporaryPrefix);
     else
         sortNames(listing.names);
+    sortNames(listing.subdirectories);
     return listing;
 }
 
@@ -120,10 +121,10 @@ void FileList::listCurrentAsListed()
         m_fileSystem.close(listing.fd);
         throw;
     }
-    replace(std::move(directory), std::move(listing));
+    takeListing(std::move(directory), std::move(listing));
 }
 
-void FileList::replace(QByteArray directory, Listing listing)
+void FileList::takeListing(QByteArray directory, Listing listing)
 {
     const bool directoryChanges = directory != m_directory;
     const bool selectionChanges = m_selection != -1;
@@ -157,7 +158,7 @@ void FileList::reread()
     if (m_directoryFd < 0)
         listCurrentAsListed();
     else
-        replace(m_directory, listCurrentDirectory());
+        takeListing(m_directory, listCurrentDirectory());
 }
 
 int FileList::rereadOnly(const QSet<QByteArray> &names)
@@ -165,7 +166,7 @@ int FileList::rereadOnly(const QSet<QByteArray> &names)
     enterListed();
     int leftOut = 0;
     Listing listing = listCurrentDirectory(&names, &leftOut);
-    replace(m_directory, std::move(listing));
+    takeListing(m_directory, std::move(listing));
     return leftOut;
 }
 

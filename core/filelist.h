@@ -50,8 +50,8 @@ public:
     int selectionIndex() const { return m_selection; }
     void setSelectionIndex(int index);
 
-    // The listed directory's subdirectories, links to directories included, hidden ones left out, in the
-    // order the directory gave them.
+    // The listed directory's subdirectories, links to directories included, hidden ones left out, sorted
+    // as the names are.
     const std::vector<QByteArray> &subdirectories() const { return m_subdirectories; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -64,9 +64,9 @@ Q_SIGNALS:
 private:
     struct Listing
     {
-        std::vector<QByteArray> names; // sorted
-        std::vector<QByteArray> subdirectories;
-        int fd = -1; // the directory, open
+        std::vector<QByteArray> names;          // sorted
+        std::vector<QByteArray> subdirectories; // sorted
+        int fd = -1;                            // the directory, open
     };
 
     void enter(const QByteArray &path);
@@ -78,7 +78,8 @@ private:
     void listCurrentAsListed();
     // Enters the listed directory by its path, checked to be the one held open when one is.
     void enterListed();
-    void replace(QByteArray directory, Listing listing);
+    // Shows the listing in place of the one shown.
+    void takeListing(QByteArray directory, Listing listing);
 
     FileSystem &m_fileSystem;
     QByteArray m_directory;

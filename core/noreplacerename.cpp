@@ -18,7 +18,7 @@ bool isSameFile(const struct stat &a, const struct stat &b)
 }
 
 // Whether the name stands for the file, without following a link.
-bool names(FileSystem &fs, int dirFd, const QByteArray &name, const struct stat &file)
+bool isNameOf(FileSystem &fs, int dirFd, const QByteArray &name, const struct stat &file)
 {
     struct stat st;
     return fs.statAt(dirFd, name, AT_SYMLINK_NOFOLLOW, st) == 0 && isSameFile(st, file);
@@ -53,10 +53,10 @@ int finishLink(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArr
     struct stat file;
     // The old name can be gone all the same (a retransmitted NFS request answers ENOENT to a removal that
     // was done): then the rename is done, and removing the new name would remove the file's last name.
-    if (fs.statAt(dirFd, to, AT_SYMLINK_NOFOLLOW, file) != 0 || !names(fs, dirFd, from, file))
+    if (fs.statAt(dirFd, to, AT_SYMLINK_NOFOLLOW, file) != 0 || !isNameOf(fs, dirFd, from, file))
         return 0;
     // Leave the file as it was rather than under two names.
-    if (fs.unlinkAt(dirFd, to) != 0 && names(fs, dirFd, to, file))
+    if (fs.unlinkAt(dirFd, to) != 0 && isNameOf(fs, dirFd, to, file))
         throw TwoNamesError(from, to);
     return err;
 }

@@ -3,7 +3,6 @@
 
 #include "errorbox.h"
 #include "filelistbox.h"
-#include "namecollation.h"
 #include "namedecoding.h"
 
 #include <QKeyEvent>
@@ -13,7 +12,7 @@ namespace zorvel {
 
 namespace {
 
-constexpr int DepthRole = Qt::UserRole + 1;
+constexpr int depthRole = Qt::UserRole + 1;
 constexpr int lineHeight = 16;
 constexpr int indentation = 8;
 
@@ -26,13 +25,13 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int width = QStyledItemDelegate::sizeHint(option, index).width();
-        return {width + indentation * index.data(DepthRole).toInt(), lineHeight};
+        return {width + indentation * index.data(depthRole).toInt(), lineHeight};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem indented = option;
-        indented.rect.setLeft(option.rect.left() + indentation * index.data(DepthRole).toInt());
+        indented.rect.setLeft(option.rect.left() + indentation * index.data(depthRole).toInt());
         QStyledItemDelegate::paint(painter, indented, index);
     }
 };
@@ -105,7 +104,7 @@ void DirectoryListBox::openLine(QListWidgetItem *line)
 {
     guarded([&] {
         // A copy: showing the new directory deletes the line.
-        const QByteArray path = line->data(PathRole).toByteArray();
+        const QByteArray path = line->data(pathRole).toByteArray();
         setDirectory(path);
     });
 }
@@ -118,8 +117,8 @@ void DirectoryListBox::showLines()
         return;
     auto addLine = [&](const QIcon &icon, const QString &text, const QByteArray &path, int depth) {
         auto *line = new QListWidgetItem(icon, text, this);
-        line->setData(PathRole, path);
-        line->setData(DepthRole, depth);
+        line->setData(pathRole, path);
+        line->setData(depthRole, depth);
     };
 
     const int volume = volumeHolding(m_volumes, directory);
@@ -134,9 +133,7 @@ void DirectoryListBox::showLines()
         }
     }
     const int current = count() - 1;
-    std::vector<QByteArray> subdirectories = m_fileList->fileList().subdirectories();
-    sortNames(subdirectories);
-    for (const QByteArray &name : subdirectories)
+    for (const QByteArray &name : m_fileList->fileList().subdirectories())
         addLine(m_closedIcon, displayName(name), joined(directory, name), depth);
     setCurrentRow(current);
 }

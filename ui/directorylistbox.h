@@ -21,7 +21,7 @@ public:
     explicit DirectoryListBox(QWidget *parent = nullptr);
 
     // Each line's full path, as the bytes the file system gave.
-    static constexpr int PathRole = Qt::UserRole;
+    static constexpr int pathRole = Qt::UserRole;
 
     void setFileList(FileListBox *fileList);
     // The mount points the levels start from; "/" where none holds the directory.

@@ -13,8 +13,9 @@ namespace zorvel {
 
 namespace {
 
-constexpr int Pause = 500;
-constexpr int ShortPause = 50;
+// How long the pointer rests before the first hint, and before the next one while a hint is up.
+constexpr int firstHintPause = 500;
+constexpr int nextHintPause = 50;
 
 // Walks from the widget up to its window, the window included.
 template<class Visit> const QWidget *upToWindow(const QWidget *widget, Visit visit)
@@ -156,7 +157,7 @@ void HintController::pointerMoved(QWidget *widget, const QPoint &globalPos)
     }
     // Coming back to the widget whose hint is fading out waits the full pause, for a fresh one.
     const bool hintUp = m_shownFor && m_shownFor != target && QToolTip::isVisible();
-    m_showTimer.start(hintUp ? ShortPause : Pause);
+    m_showTimer.start(hintUp ? nextHintPause : firstHintPause);
 }
 
 void HintController::pointerLeft(const QObject *left)

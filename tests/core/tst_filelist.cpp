@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
-#include <algorithm>
 #include <fcntl.h>
 #include <optional>
 #include <utility>
@@ -125,9 +124,8 @@ void TestFileList::listsPlainFilesOnly()
     list.setDirectory(dir);
     QCOMPARE(list.directory(), dir);
     QCOMPARE(listed(list), (QByteArrayList{"a.txt", "link.txt", "README"}));
-    QByteArrayList subdirectories(list.subdirectories().begin(), list.subdirectories().end());
-    std::sort(subdirectories.begin(), subdirectories.end());
-    QCOMPARE(subdirectories, (QByteArrayList{"dirlink", "sub"}));
+    QCOMPARE(QByteArrayList(list.subdirectories().begin(), list.subdirectories().end()),
+             (QByteArrayList{"dirlink", "sub"}));
 }
 
 void TestFileList::namesStayBytesAndShowDecoded()

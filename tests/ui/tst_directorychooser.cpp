@@ -43,7 +43,7 @@ QByteArrayList linePaths(const DirectoryListBox &list)
 {
     QByteArrayList paths;
     for (int row = 0; row < list.count(); ++row)
-        paths << list.item(row)->data(DirectoryListBox::PathRole).toByteArray();
+        paths << list.item(row)->data(DirectoryListBox::pathRole).toByteArray();
     return paths;
 }
 
