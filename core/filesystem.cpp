@@ -47,7 +47,7 @@ int FileSystem::openDirectory(const QByteArray &path, int &fd)
 
 int FileSystem::readDirectory(int dirFd, const EntryVisitor &visit)
 {
-    // Large reads: a directory of 100,000 names then takes a handful of calls.
+    // Large reads, so that even a very large directory takes only a handful of calls.
     constexpr size_t bufferSize = 256 * 1024;
     const std::unique_ptr<char[]> buffer(new char[bufferSize]);
     if (::lseek(dirFd, 0, SEEK_SET) < 0)

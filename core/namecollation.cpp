@@ -133,7 +133,7 @@ void sortNames(std::vector<QByteArray> &names)
 {
     if (names.size() < 2)
         return;
-    // Directories run to 100,000 names: one sort key per name rather than a collation per comparison.
+    // One sort key per name rather than a collation per comparison: a sort compares each name many times.
     std::vector<quint32> order(names.size());
     std::iota(order.begin(), order.end(), 0);
     CollatedOrder(names).sort(order);

@@ -94,8 +94,8 @@ QString decodedName(QByteArrayView name)
         return QString::fromLatin1(name);
     if (isValidUtf8(name) || !isValidShiftJis(name))
         return QString::fromUtf8(name);
-    // Opening the converter costs ten times the decoding of a name, and names are decoded by the
-    // hundred thousand: one per thread. Unassigned codes come out as replacement characters.
+    // Opening the converter costs far more than decoding a name, and a listing decodes every name: one per
+    // thread. Unassigned codes come out as replacement characters.
     thread_local QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
     return shiftJis.isValid() ? QString(shiftJis(name)) : QString::fromUtf8(name);
 }

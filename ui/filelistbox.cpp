@@ -10,7 +10,7 @@ namespace zorvel {
 FileListBox::FileListBox(QWidget *parent, FileSystem &fileSystem) : QListView(parent), m_fileList(fileSystem)
 {
     setItemDelegate(new ItemHeightDelegate(12, this));
-    // Directories of 100,000 files: rows of one height keep layout and scrolling cheap.
+    // Rows of one height keep layout and scrolling cheap however many files the directory holds.
     setUniformItemSizes(true);
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
