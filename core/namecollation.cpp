@@ -6,7 +6,10 @@
 #include <QLocale>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <numeric>
+#include <string>
+#include <unicode/ucol.h>
 
 namespace zorvel {
 
@@ -71,40 +74,159 @@ qint64 sequenceNumber(const Head &head, QByteArrayView name)
     return number;
 }
 
-// Orders indexes into names as sortNames orders the names.
-class CollatedOrder
+// ICU's collator set as nameCollator() sets Qt's, for sort keys in one block of memory: separately
+// allocated keys made the sort's comparisons chase pointers.
+class Collator
 {
 public:
-    explicit CollatedOrder(const std::vector<QByteArray> &names) : m_names(names) {}
-
-    QCollatorSortKey key(quint32 i) const { return m_collator.sortKey(decodedName(m_names[i])); }
-
-    bool less(const QCollatorSortKey &a, quint32 i, const QCollatorSortKey &b, quint32 j) const
+    Collator()
     {
-        const int c = a.compare(b);
-        return c != 0 ? c < 0 : m_names[i] < m_names[j];
+        const QCollator qt = nameCollator();
+        const QByteArray locale = qt.locale().bcp47Name().toLatin1().replace('-', '_');
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator = ucol_open(locale.constData(), &status);
+        // Case-insensitive is ICU's secondary strength; normalization on and punctuation significant, as
+        // in Qt's collator.
+        ucol_setAttribute(m_collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(m_collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(m_collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+        ucol_setAttribute(m_collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(m_collator);
+            m_collator = nullptr;
+        }
     }
+    ~Collator() { ucol_close(m_collator); }
+    Collator(const Collator &) = delete;
+    Collator &operator=(const Collator &) = delete;
 
-    // Sorts the indexes, one sort key per name rather than a collation per comparison.
-    void sort(std::vector<quint32> &order) const
+    // Appends the name's sort key, with its closing 0, to keys.
+    void appendKey(QByteArrayView name, std::string &keys) const
     {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(order.size());
-        for (const quint32 i : order)
-            keys.push_back(key(i));
-        std::vector<quint32> slots(order.size());
-        std::iota(slots.begin(), slots.end(), 0);
-        std::sort(slots.begin(), slots.end(),
-                  [&](quint32 a, quint32 b) { return less(keys[a], order[a], keys[b], order[b]); });
-        std::vector<quint32> sorted(order.size());
-        for (size_t s = 0; s < slots.size(); ++s)
-            sorted[s] = order[slots[s]];
-        order = std::move(sorted);
+        const std::u16string_view text = decoded(name);
+        const size_t at = keys.size();
+        for (size_t room = 16 + 4 * text.size();;) {
+            keys.resize(at + room);
+            const int32_t length =
+                m_collator ? ucol_getSortKey(m_collator, text.data(), int32_t(text.size()),
+                                             reinterpret_cast<uint8_t *>(keys.data() + at), int32_t(room))
+                           : 0;
+            if (length == 0) {
+                keys.resize(at);
+                keys.push_back('\0');
+                return;
+            }
+            if (size_t(length) <= room) {
+                keys.resize(at + size_t(length));
+                return;
+            }
+            room = size_t(length);
+        }
     }
 
 private:
+    // Most names are ASCII: widened in place, without a string of their own.
+    std::u16string_view decoded(QByteArrayView name) const
+    {
+        m_text.clear();
+        if (std::all_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            m_text.assign(name.begin(), name.end());
+        } else {
+            const QString text = decodedName(name);
+            m_text.assign(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+        }
+        return m_text;
+    }
+
+    UCollator *m_collator = nullptr;
+    mutable std::u16string m_text;
+};
+
+// The sort keys of some of the names, in one block, and their order as sortNames orders the names.
+class SortKeys
+{
+public:
+    SortKeys(const std::vector<QByteArray> &names, const std::vector<quint32> &which) : m_names(names)
+    {
+        m_entries.reserve(which.size());
+        std::vector<size_t> offsets;
+        offsets.reserve(which.size());
+        for (const quint32 i : which) {
+            offsets.push_back(m_keys.size());
+            m_collator.appendKey(names[i], m_keys);
+        }
+        m_keys.shrink_to_fit();
+        // Keys share long beginnings ("img_0..."): the eight bytes after what all share mostly decide.
+        size_t common = offsets.empty() ? 0 : std::strlen(m_keys.data() + offsets.front());
+        for (const size_t offset : offsets) {
+            const char *key = m_keys.data() + offset;
+            const char *first = m_keys.data() + offsets.front();
+            size_t n = 0;
+            while (n < common && key[n] == first[n])
+                ++n;
+            common = n;
+        }
+        m_common = common;
+        for (size_t k = 0; k < which.size(); ++k)
+            m_entries.push_back(
+                {leading(m_keys.data() + offsets[k] + common), offsets[k] + common, which[k]});
+    }
+
+    // The names' indexes, in order.
+    std::vector<quint32> sorted()
+    {
+        std::sort(m_entries.begin(), m_entries.end(), [&](const Entry &a, const Entry &b) {
+            if (a.leading != b.leading)
+                return a.leading < b.leading;
+            return less(m_keys.data() + a.offset, a.name, m_keys.data() + b.offset, b.name);
+        });
+        std::vector<quint32> order;
+        order.reserve(m_entries.size());
+        for (const Entry &entry : m_entries)
+            order.push_back(entry.name);
+        return order;
+    }
+
+    // The key of any of the names, for a comparison with less().
+    std::string keyOf(quint32 i) const
+    {
+        std::string key;
+        m_collator.appendKey(m_names[i], key);
+        return key;
+    }
+
+    // Keys compared as unsigned bytes, as Qt compares its sort keys; equal ones go by the names' bytes.
+    bool less(const char *a, quint32 i, const char *b, quint32 j) const
+    {
+        const int c = std::strcmp(a, b);
+        return c != 0 ? c < 0 : m_names[i] < m_names[j];
+    }
+
+private:
+    struct Entry
+    {
+        quint64 leading; // the first eight bytes of what follows the common part, big-endian
+        size_t offset;   // of what follows the common part
+        quint32 name;
+    };
+
+    static quint64 leading(const char *key)
+    {
+        quint64 value = 0;
+        bool ended = false;
+        for (int b = 0; b < 8; ++b) {
+            ended = ended || key[b] == '\0';
+            value = value << 8 | (ended ? 0 : static_cast<unsigned char>(key[b]));
+        }
+        return value;
+    }
+
     const std::vector<QByteArray> &m_names;
-    const QCollator m_collator = nameCollator();
+    Collator m_collator;
+    std::string m_keys;
+    size_t m_common = 0;
+    std::vector<Entry> m_entries;
 };
 
 void arrange(std::vector<QByteArray> &names, const std::vector<quint32> &order)
@@ -136,7 +258,7 @@ void sortNames(std::vector<QByteArray> &names)
     // One sort key per name rather than a collation per comparison: a sort compares each name many times.
     std::vector<quint32> order(names.size());
     std::iota(order.begin(), order.end(), 0);
-    CollatedOrder(names).sort(order);
+    order = SortKeys(names, order).sorted();
     arrange(names, order);
 }
 
@@ -182,15 +304,15 @@ qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView headB
     }
 
     // Each other name goes in before the first numbered one that sorts after it.
-    const CollatedOrder collation(names);
-    collation.sort(others);
+    SortKeys collation(names, others);
+    others = collation.sorted();
     std::vector<quint32> order;
     order.reserve(names.size());
     auto from = byNumber.begin();
     for (const quint32 other : others) {
-        const QCollatorSortKey key = collation.key(other);
+        const std::string key = collation.keyOf(other);
         const auto to = std::partition_point(from, byNumber.end(), [&](quint32 i) {
-            return !collation.less(key, other, collation.key(i), i);
+            return !collation.less(key.c_str(), other, collation.keyOf(i).c_str(), i);
         });
         order.insert(order.end(), from, to);
         order.push_back(other);

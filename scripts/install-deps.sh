@@ -4,7 +4,7 @@
 zorvel_packages=(
     make g++ cmake
     clang libclang-rt-14-dev clang-format
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev libicu-dev
     xvfb xdotool openbox x11-utils imagemagick
     fonts-ipafont-gothic
     rename
