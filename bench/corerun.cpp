@@ -4,7 +4,6 @@
 #include "clock.h"
 #include "renamerun.h"
 
-#include <QElapsedTimer>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -36,15 +35,11 @@ void CoreRun::run(const std::string &directory)
 {
     m_fileSystem.resetSyncSeconds();
     m_list.setDirectory(QByteArray::fromStdString(directory));
-    // The dialog's progress callback without the painting: a look at its repaint timer every 32 files.
-    QElapsedTimer sinceShown;
-    const RenameProgress progress = [&](int, int done, int) {
-        if (!sinceShown.isValid() || (done % 32 == 0 && sinceShown.elapsed() >= 100))
-            sinceShown.start();
-    };
-    renameAll(m_list,
-              {[&] { return renameToTemporaryNames(m_list, progress); },
-               [&] { return renameToFinalNames(m_list, QByteArrayLiteral("FaileName_"), 0, progress); }});
+    // The run as the start button makes it and the dialog performs it, without the thread: the dialog's
+    // looks at its progress cost the run nothing.
+    RenameRun run(m_list, QByteArrayLiteral("FaileName_"), 0);
+    run.perform();
+    m_list.showListing(run.takeListing());
 }
 
 void CoreRun::park()

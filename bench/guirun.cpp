@@ -39,7 +39,9 @@ void GuiRun::run()
 {
     Form1->Button1Click();
     OKBottomDlg->OKBtnClick();
-    // Up to the finished view on the screen.
+    // Up to the finished view on the screen; the run goes on a thread of its own.
+    while (!OKBottomDlg->Button1->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
 }
 

@@ -131,13 +131,23 @@ SyncError::SyncError(int err)
 {
 }
 
-LostFileError::LostFileError(const QByteArray &name, int err)
-    : Error(QStringLiteral(
-                "「%1」の名前を変えようとしたところ、ファイルがなくなりました（%2）。このメディアでは"
-                "名前の変更でファイルが失われるため、中止しました")
-                .arg(displayName(name), failureReason(err)))
+LostFileError::LostFileError(const QByteArray &name, int err, bool replaced)
+    : Error(err != 0
+                ? QStringLiteral(
+                      "「%1」の名前を変えようとしたところ、ファイルがなくなりました（%2）。このメディアでは"
+                      "名前の変更でファイルが失われるため、中止しました")
+                      .arg(displayName(name), failureReason(err))
+            : replaced
+                ? QStringLiteral("「%1」がほかのものに置き換わっていたため、中止しました。ほかのプログラムが"
+                                 "名前を変えたおそれがあります")
+                      .arg(displayName(name))
+                : QStringLiteral("「%1」がなくなっていたため、中止しました。ほかのプログラムが名前を変えたか"
+                                 "消したおそれがあります")
+                      .arg(displayName(name)))
 {
 }
+
+StoppedError::StoppedError() : Error(QStringLiteral("終了を求められたため、名前の変更を中止しました")) {}
 
 TwoNamesError::TwoNamesError(const QByteArray &name, const QByteArray &otherName)
     : Error(QStringLiteral("名前の変更を元に戻せず、ファイルが「%1」と「%2」の二つの名前で残っています")

@@ -46,11 +46,19 @@ public:
     explicit SyncError(int err);
 };
 
-// A rename that failed and took the file with it: neither its old nor its new name exists any more.
+// A file of the run that is not in the directory any more: a failed rename took it with it (err is its
+// errno), or, with err 0, someone else removed or renamed it, or put something else in its place.
 class LostFileError : public Error
 {
 public:
-    LostFileError(const QByteArray &name, int err);
+    LostFileError(const QByteArray &name, int err, bool replaced = false);
+};
+
+// A run stopped because the program was asked to end.
+class StoppedError : public Error
+{
+public:
+    StoppedError();
 };
 
 // A rename that could neither be finished nor undone: the file is under both names. The run stops here,

@@ -6,7 +6,7 @@
 #include "filesystem.h"
 #include "namecollation.h"
 #include "namedecoding.h"
-#include "sequencename.h"
+#include "renamerun.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -63,7 +63,7 @@ void FileList::enter(const QByteArray &path)
         throw IoError(ioErrorCodeFromErrno(err));
 }
 
-FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, int *leftOut)
+FileList::Listing FileList::listCurrentDirectory()
 {
     Listing listing;
     if (const int err = m_fileSystem.openDirectory(QByteArrayLiteral("."), listing.fd))
@@ -75,25 +75,15 @@ FileList::Listing FileList::listCurrentDirectory(const QSet<QByteArray> *names, 
             const EntryKind kind = entryKind(m_fileSystem, listing.fd, name, type);
             if (kind == EntryKind::Directory) {
                 listing.subdirectories.emplace_back(name.data(), name.size());
-            } else if (names && names->contains(QByteArray::fromRawData(name.data(), name.size()))) {
-                // The run's own entries, links among them whose target the run has renamed.
-                listing.names.emplace_back(name.data(), name.size());
             } else if (kind == EntryKind::PlainFile) {
-                if (names)
-                    ++*leftOut;
-                else
-                    listing.names.emplace_back(name.data(), name.size());
+                listing.names.emplace_back(name.data(), name.size());
             }
         });
     if (err) {
         m_fileSystem.close(listing.fd);
         throw IoError(ioErrorCodeFromErrno(err));
     }
-    // What a re-read after the first pass keeps are the names the pass made, in the order of their numbers.
-    if (names)
-        sortSequenceNames(listing.names, temporaryPrefix);
-    else
-        sortNames(listing.names);
+    sortNames(listing.names);
     sortNames(listing.subdirectories);
     return listing;
 }
@@ -161,13 +151,21 @@ void FileList::reread()
         takeListing(m_directory, listCurrentDirectory());
 }
 
-int FileList::rereadOnly(const QSet<QByteArray> &names)
+void FileList::showListing(RunListing listing)
 {
-    enterListed();
-    int leftOut = 0;
-    Listing listing = listCurrentDirectory(&names, &leftOut);
-    takeListing(m_directory, std::move(listing));
-    return leftOut;
+    m_subdirectories = std::move(listing.subdirectories);
+    showNames(std::move(listing.names));
+}
+
+void FileList::showNames(std::vector<QByteArray> names)
+{
+    const bool selectionChanges = m_selection != -1;
+    beginResetModel();
+    m_names = std::move(names);
+    m_selection = -1;
+    endResetModel();
+    if (selectionChanges)
+        Q_EMIT selectionIndexChanged(-1);
 }
 
 void FileList::setDirectory(const QByteArray &path)

@@ -3,12 +3,12 @@
 
 #include <QAbstractListModel>
 #include <QByteArray>
-#include <QSet>
 #include <vector>
 
 namespace zorvel {
 
 class FileSystem;
+struct RunListing;
 
 // The plain files of one directory, sorted for display, with a single selection that the rename passes
 // use as their cursor. Names are kept as the exact bytes the directory gave.
@@ -38,9 +38,12 @@ public:
     // Makes the listed directory current and lists it again; throws IoError and keeps the old entries.
     // A directory whose reading fails part-way counts as one that cannot be read.
     void reread();
-    // The same after the first pass, listing only the entries with these names: plain files as ever, and
-    // symbolic links even where their target has gone. Returns how many plain files it left out.
-    int rereadOnly(const QSet<QByteArray> &names);
+
+    // Shows what a rename run found in the listed directory at its last look, as a re-read would.
+    void showListing(RunListing listing);
+    // Shows these names in this order in place of the entries, the subdirectories as they were: the run's
+    // files in the order of its second pass.
+    void showNames(std::vector<QByteArray> names);
 
     int count() const { return int(m_names.size()); }
     const QByteArray &name(int index) const { return m_names[size_t(index)]; }
@@ -70,8 +73,7 @@ private:
     };
 
     void enter(const QByteArray &path);
-    // Lists the current directory; with names, only those (see rereadOnly), counting what it leaves out.
-    Listing listCurrentDirectory(const QSet<QByteArray> *names = nullptr, int *leftOut = nullptr);
+    Listing listCurrentDirectory();
     // The path of the current directory, which is open as fd; throws IoError.
     QByteArray pathOfCurrent(int fd);
     // Lists the current directory, opened once, as the listed one, under the path that leads to it.

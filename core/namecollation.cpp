@@ -262,10 +262,15 @@ void sortNames(std::vector<QByteArray> &names)
     arrange(names, order);
 }
 
-qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView headBytes)
+std::vector<quint32> sequenceNameOrder(const std::vector<QByteArray> &names, QByteArrayView headBytes,
+                                       qsizetype *collated)
 {
+    std::vector<quint32> all(names.size());
+    std::iota(all.begin(), all.end(), 0);
+    if (collated)
+        *collated = 0;
     if (names.size() < 2)
-        return 0;
+        return all;
     const Head head = headOf(headBytes);
     std::vector<std::pair<qint64, quint32>> numbered;
     std::vector<quint32> others;
@@ -281,8 +286,9 @@ qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView headB
     // Merging costs a few collations per other name; past some share, collating them all costs less.
     const auto steps = qsizetype(std::bit_width(numbered.size() + 1));
     if (qsizetype(others.size()) * steps >= qsizetype(numbered.size())) {
-        sortNames(names);
-        return qsizetype(names.size());
+        if (collated)
+            *collated = qsizetype(names.size());
+        return SortKeys(names, all).sorted();
     }
     std::sort(numbered.begin(), numbered.end());
     // Names that share a number (another extension, say) are told apart by what follows it: the collator's.
@@ -297,11 +303,10 @@ qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView headB
             to.push_back(numbered[i].second);
     }
     numbered = {};
-    const qsizetype collated = qsizetype(others.size());
-    if (others.empty()) {
-        arrange(names, byNumber);
-        return 0;
-    }
+    if (collated)
+        *collated = qsizetype(others.size());
+    if (others.empty())
+        return byNumber;
 
     // Each other name goes in before the first numbered one that sorts after it.
     SortKeys collation(names, others);
@@ -319,6 +324,13 @@ qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView headB
         from = to;
     }
     order.insert(order.end(), from, byNumber.end());
+    return order;
+}
+
+qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView head)
+{
+    qsizetype collated = 0;
+    const std::vector<quint32> order = sequenceNameOrder(names, head, &collated);
     arrange(names, order);
     return collated;
 }

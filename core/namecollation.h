@@ -21,5 +21,9 @@ void sortNames(std::vector<QByteArray> &names);
 // collator gives them, and only the other names are collated and merged in. Returns how many names
 // went through the collator.
 qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView head);
+// The same order as indices into names, which stay as they are; collated, if given, says how many names
+// went through the collator.
+std::vector<quint32> sequenceNameOrder(const std::vector<QByteArray> &names, QByteArrayView head,
+                                       qsizetype *collated = nullptr);
 
 } // namespace zorvel

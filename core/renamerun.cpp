@@ -1,106 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "renamerun.h"
 
+#include "entrykind.h"
 #include "error.h"
 #include "filelist.h"
 #include "filesystem.h"
+#include "namecollation.h"
 #include "namelimit.h"
 #include "noreplacerename.h"
 #include "passsync.h"
 #include "sequencename.h"
 
-#include <QSet>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 
 namespace zorvel {
 
 namespace {
-
-bool isGone(FileSystem &fs, int dirFd, const QByteArray &name)
-{
-    struct stat st;
-    return fs.statAt(dirFd, name, AT_SYMLINK_NOFOLLOW, st) == ENOENT;
-}
-
-// A failed rename must leave the file under one of its two names; a medium whose driver destroys it
-// instead would lose every further file the same way. ENOENT says someone else removed it first.
-void checkNotLost(FileSystem &fs, int dirFd, const RenameFailure &failure)
-{
-    if (failure.error != ENOENT && isGone(fs, dirFd, failure.name) && isGone(fs, dirFd, failure.newName))
-        throw LostFileError(failure.name, failure.error);
-}
-
-// Walks the list with its selection as the cursor, renaming each selected entry to newName(position, name).
-template<class NewName>
-PassResult runPass(FileList &list, int pass, NewName newName, const RenameProgress &progress)
-{
-    PassResult result;
-    RenameFailures &failures = result.failures;
-    // Failures on a name that was taken: its holder may be a listed file that leaves it later in the pass,
-    // as the names an interrupted run left behind do.
-    struct Taken
-    {
-        size_t failure, position;
-    };
-    std::vector<Taken> taken;
-    FileSystem &fs = list.fileSystem();
-    const int dirFd = list.directoryDescriptor();
-    const int total = list.count();
-    result.names.reserve(size_t(total));
-    for (int position = 0; position < total; ++position) {
-        const int selected = list.selectionIndex();
-        if (selected >= 0) {
-            const QByteArray &name = list.name(selected);
-            QByteArray target = newName(position, name);
-            // A file that already bears its new name has nothing to do.
-            if (target == name) {
-                result.names.push_back(name);
-            } else if (const int err = renameNoReplace(fs, dirFd, name, target)) {
-                if (err == EEXIST)
-                    taken.push_back({failures.size(), result.names.size()});
-                failures.push_back({name, std::move(target), err, pass});
-                checkNotLost(fs, dirFd, failures.back());
-                result.names.push_back(name);
-            } else {
-                result.names.push_back(std::move(target));
-            }
-        }
-        list.setSelectionIndex(selected + 1);
-        if (progress)
-            progress(pass, position + 1, total);
-    }
-    // Tried again from the last: a holder that was itself waiting for a name further on has moved by then.
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
-        RenameFailure &failure = failures[it->failure];
-        failure.error = renameNoReplace(fs, dirFd, failure.name, failure.newName);
-        if (failure.error != 0)
-            checkNotLost(fs, dirFd, failure);
-        else
-            result.names[it->position] = failure.newName;
-    }
-    std::erase_if(failures, [](const RenameFailure &failure) { return failure.error == 0; });
-    // A crash after a finished pass must not bring old names back, and a medium that cannot say it kept
-    // them has not.
-    if (total > 0) {
-        if (const int err = syncPass(fs, dirFd, result.names))
-            throw SyncError(err);
-    }
-    return result;
-}
-
-// Runs one step of the run; an error it raises says where the files stand.
-template<class Step> auto during(const QString &standing, Step step)
-{
-    try {
-        return step();
-    } catch (Error &e) {
-        e.setDetail(standing);
-        throw;
-    }
-}
-
-} // namespace
 
 void checkBaseName(const FileList &list, const QByteArray &baseName, int startNumber)
 {
@@ -130,44 +49,351 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
     }
 }
 
-PassResult renameToTemporaryNames(FileList &list, const RenameProgress &progress)
+qint64 nanoseconds(const struct timespec &time)
 {
-    return runPass(
-        list, 1, [](int position, const QByteArray &name) { return temporaryName(position, name); },
-        progress);
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-PassResult renameToFinalNames(FileList &list, const QByteArray &baseName, int startNumber,
-                              const RenameProgress &progress)
+} // namespace
+
+// What one look at the directory found of the run's files.
+struct RenameRun::Seen
 {
-    list.setSelectionIndex(0);
-    return runPass(
-        list, 2,
-        [&](int position, const QByteArray &name) {
-            return finalName(baseName, startNumber, position, name);
-        },
-        progress);
+    enum : quint8
+    {
+        Not,
+        UnderName,
+        UnderNewName,
+        Changed, // its name holds something else now
+    };
+};
+
+RenameRun::RenameRun(const FileList &list, QByteArray baseName, int startNumber)
+    : m_fileSystem(list.fileSystem()), m_baseName(std::move(baseName)), m_startNumber(startNumber)
+{
+    checkBaseName(list, m_baseName, m_startNumber);
+    if (list.directoryDescriptor() < 0)
+        throw IoError(ioErrorCodeFromErrno(ENOENT));
+    // A descriptor of the run's own: its reads keep their position whatever the list does meanwhile.
+    if (const int err = m_fileSystem.reopenDirectory(list.directoryDescriptor(), m_directoryFd))
+        throw IoError(ioErrorCodeFromErrno(err));
+    struct statfs st;
+    m_byAttributes = m_fileSystem.statFileSystem(m_directoryFd, st) == 0 && st.f_type == FUSE_SUPER_MAGIC;
+    m_ledger.reserve(size_t(list.count()));
+    for (int i = 0; i < list.count(); ++i)
+        m_ledger.push_back({list.name(i), {}, NameState::Old});
 }
 
-RenameReport renameAll(FileList &list, const RenamePasses &passes)
+RenameRun::~RenameRun()
 {
-    const QString firstStanding = QStringLiteral("ファイルは元の名前か一時ファイル名（%1…）のままです。")
-                                      .arg(QString::fromLatin1(temporaryPrefix));
-    const QString secondStanding = QStringLiteral("ファイルは一時ファイル名か新しい名前になっています。");
-    list.setSelectionIndex(0);
+    if (m_directoryFd >= 0)
+        m_fileSystem.close(m_directoryFd);
+}
+
+RunProgress RenameRun::progress() const
+{
+    return {m_pass.load(std::memory_order_acquire), m_done.load(std::memory_order_relaxed),
+            m_total.load(std::memory_order_relaxed)};
+}
+
+void RenameRun::requestStop() noexcept
+{
+    m_stopAsked.store(true);
+}
+
+void RenameRun::setProgress(int pass, int done, int total)
+{
+    m_total.store(total, std::memory_order_relaxed);
+    m_done.store(done, std::memory_order_relaxed);
+    m_pass.store(pass, std::memory_order_release);
+}
+
+RenameReport RenameRun::perform()
+{
+    try {
+        setProgress(0, 0, int(m_ledger.size()));
+        checkDirectory(Look::First);
+        renametemp();
+        stopIfAsked({});
+        checkDirectory(Look::AfterPass);
+        renamestart();
+        stopIfAsked({});
+        checkDirectory(Look::Last);
+    } catch (Error &e) {
+        if (e.detail().isEmpty())
+            e.setDetail(standingText(standingOf(m_ledger)));
+        throw;
+    }
     RenameReport report;
-    PassResult first = during(firstStanding, passes.first);
-    report.failures = std::move(first.failures);
-    // Only what the first pass renamed goes on: a file that arrived since was never shown nor confirmed.
-    const QSet<QByteArray> ofTheRun(first.names.begin(), first.names.end());
-    first.names = {};
-    report.arrived = during(firstStanding, [&] { return list.rereadOnly(ofTheRun); });
-    PassResult second = during(secondStanding, passes.second);
-    report.failures.insert(report.failures.end(), std::make_move_iterator(second.failures.begin()),
-                           std::make_move_iterator(second.failures.end()));
-    during(QStringLiteral("ファイルは新しい名前に変更済みです。"), [&] { list.reread(); });
-    report.count = list.count();
+    report.failures = std::move(m_failures);
+    report.arrived = m_arrived;
+    report.standing = standingOf(m_ledger);
+    report.count = int(m_listing.names.size());
     return report;
+}
+
+void RenameRun::renametemp()
+{
+    std::vector<int> order(m_ledger.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    renamePass(1, order, [](int position, const QByteArray &name) { return temporaryName(position, name); });
+}
+
+void RenameRun::renamestart()
+{
+    // Numbered in the order the list shows the names the first pass left.
+    std::vector<QByteArray> names;
+    std::vector<int> indices;
+    for (size_t i = 0; i < m_ledger.size(); ++i) {
+        if (m_ledger[i].state != NameState::Left) {
+            names.push_back(m_ledger[i].name);
+            indices.push_back(int(i));
+        }
+    }
+    const std::vector<quint32> order = sequenceNameOrder(names, temporaryPrefix);
+    m_secondPassOrder.clear();
+    m_secondPassNames.clear();
+    m_secondPassOrder.reserve(order.size());
+    m_secondPassNames.reserve(order.size());
+    for (const quint32 i : order) {
+        m_secondPassOrder.push_back(indices[i]);
+        m_secondPassNames.push_back(std::move(names[i]));
+    }
+    renamePass(2, m_secondPassOrder, [&](int position, const QByteArray &name) {
+        return finalName(m_baseName, m_startNumber, position, name);
+    });
+}
+
+template<class NewName> void RenameRun::renamePass(int pass, const std::vector<int> &order, NewName newName)
+{
+    const NameState reached = pass == 1 ? NameState::Temporary : NameState::Final;
+    // Failures on a name that was taken: its holder may be a file of the run that leaves it later in the
+    // pass, as the names an interrupted run left behind do.
+    struct Taken
+    {
+        size_t failure;
+        int index;
+    };
+    std::vector<Taken> taken;
+    std::vector<QByteArray> renamed;
+    const auto rename = [&](int index, const QByteArray &target) {
+        LedgerEntry &entry = m_ledger[size_t(index)];
+        const int err = renameNoReplace(m_fileSystem, m_directoryFd, entry.name, target);
+        if (err == 0) {
+            entry.name = target;
+            entry.state = reached;
+            renamed.push_back(target);
+            m_unsure.remove(index);
+        } else {
+            // An error answer does not prove the file kept its name (a reply lost on a network or FUSE
+            // filesystem): the look after the pass finds it under one of the two.
+            m_unsure.insert(index, target);
+        }
+        return err;
+    };
+    // A medium whose driver destroys a file on a failed rename would lose every further file the same way:
+    // the run stops at the first. ENOENT: someone else took the file first, which the look after the pass
+    // tells.
+    const auto checkNotLost = [&](const RenameFailure &failure) {
+        if (failure.error != ENOENT && isGone(failure.name) && isGone(failure.newName))
+            checkDirectory(Look::AfterFailure);
+    };
+
+    const int total = int(order.size());
+    setProgress(pass, 0, total);
+    for (int position = 0; position < total; ++position) {
+        stopIfAsked(renamed);
+        const int index = order[size_t(position)];
+        LedgerEntry &entry = m_ledger[size_t(index)];
+        if (entry.state != NameState::Left) {
+            QByteArray target = newName(position, entry.name);
+            // A file that already bears its new name has nothing to do.
+            if (target == entry.name) {
+                entry.state = reached;
+            } else if (const int err = rename(index, target)) {
+                if (err == EEXIST)
+                    taken.push_back({m_failures.size(), index});
+                m_failures.push_back({entry.name, std::move(target), err, pass});
+                checkNotLost(m_failures.back());
+            }
+        }
+        m_done.store(position + 1, std::memory_order_relaxed);
+    }
+    // Tried again from the last: a holder that was itself waiting for a name further on has moved by then.
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+        stopIfAsked(renamed);
+        RenameFailure &failure = m_failures[it->failure];
+        failure.error = rename(it->index, failure.newName);
+        if (failure.error != 0)
+            checkNotLost(failure);
+    }
+    std::erase_if(m_failures, [](const RenameFailure &failure) { return failure.error == 0; });
+    syncPass(renamed);
+}
+
+void RenameRun::syncPass(const std::vector<QByteArray> &renamed)
+{
+    // A crash after a finished pass must not bring old names back, and a medium that cannot say it kept
+    // them has not.
+    if (renamed.empty())
+        return;
+    if (const int err = zorvel::syncPass(m_fileSystem, m_directoryFd, renamed))
+        throw SyncError(err);
+}
+
+void RenameRun::stopIfAsked(const std::vector<QByteArray> &renamed)
+{
+    if (!m_stopAsked.load(std::memory_order_relaxed))
+        return;
+    syncPass(renamed);
+    throw StoppedError();
+}
+
+bool RenameRun::isGone(const QByteArray &name)
+{
+    struct stat st;
+    return m_fileSystem.statAt(m_directoryFd, name, AT_SYMLINK_NOFOLLOW, st) == ENOENT;
+}
+
+FileIdentity RenameRun::identify(QByteArrayView name, unsigned char type, ino_t inode, bool first)
+{
+    FileIdentity identity;
+    struct stat st;
+    if (type == DT_UNKNOWN || m_byAttributes) {
+        if (m_fileSystem.statAt(m_directoryFd, name.toByteArray(), AT_SYMLINK_NOFOLLOW, st) != 0)
+            return identity;
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+        identity.size = m_byAttributes ? st.st_size : 0;
+        identity.modified = m_byAttributes ? nanoseconds(st.st_mtim) : 0;
+    }
+    if (type == DT_LNK) {
+        // A link is the run's as long as it leads to a plain file; once the run has renamed its target it
+        // leads nowhere, and is the run's still.
+        struct stat target;
+        const int err = m_fileSystem.statAt(m_directoryFd, name.toByteArray(), 0, target);
+        if (err == 0 ? !S_ISREG(target.st_mode) : first || err != ENOENT)
+            return identity;
+        identity.link = true;
+    } else if (type != DT_REG) {
+        return identity;
+    }
+    identity.known = true;
+    identity.inode = m_byAttributes ? 0 : inode;
+    return identity;
+}
+
+void RenameRun::checkDirectory(Look look)
+{
+    const bool record = look == Look::First;
+    const bool last = look == Look::Last;
+    QHash<QByteArrayView, int> byName;
+    byName.reserve(qsizetype(m_ledger.size()));
+    for (size_t i = 0; i < m_ledger.size(); ++i) {
+        if (m_ledger[i].state != NameState::Left)
+            byName.insert(m_ledger[i].name, int(i));
+    }
+    QHash<QByteArrayView, int> byNewName;
+    for (auto it = m_unsure.cbegin(); it != m_unsure.cend(); ++it)
+        byNewName.insert(it.value(), it.key());
+
+    std::vector<quint8> seen(m_ledger.size(), Seen::Not);
+    RunListing listing;
+    int arrived = 0;
+    // Each look opens the directory anew, as a listing does: some FUSE servers answer a read from the
+    // start of a handle that has been read to its end with the end again.
+    int lookFd = -1;
+    if (const int err = m_fileSystem.reopenDirectory(m_directoryFd, lookFd))
+        throw IoError(ioErrorCodeFromErrno(err));
+    const int err =
+        m_fileSystem.readDirectory(lookFd, [&](QByteArrayView name, unsigned char type, ino_t inode) {
+            if (name.startsWith('.'))
+                return;
+            if (const auto it = byName.constFind(name); it != byName.cend()) {
+                LedgerEntry &entry = m_ledger[size_t(*it)];
+                const FileIdentity identity = identify(name, type, inode, record);
+                if (record) {
+                    // Changed while the confirmation was open into what the run never renames.
+                    entry.identity = identity;
+                    if (!identity.known)
+                        entry.state = NameState::Left;
+                } else if (!identity.known && entry.identity.link && type == DT_LNK &&
+                           (m_byAttributes || inode == entry.identity.inode)) {
+                    // The run's link now leads to what the run never renames.
+                    entry.state = NameState::Left;
+                } else if (!identity.known || identity != entry.identity) {
+                    seen[size_t(*it)] = std::max(seen[size_t(*it)], quint8(Seen::Changed));
+                    return;
+                }
+                if (seen[size_t(*it)] == Seen::UnderNewName)
+                    throw TwoNamesError(entry.name, m_unsure.value(*it));
+                seen[size_t(*it)] = Seen::UnderName;
+                if (last)
+                    listing.names.push_back(entry.name);
+                return;
+            }
+            if (const auto it = byNewName.constFind(name); it != byNewName.cend()) {
+                if (identify(name, type, inode, false) == m_ledger[size_t(*it)].identity) {
+                    if (seen[size_t(*it)] == Seen::UnderName)
+                        throw TwoNamesError(m_ledger[size_t(*it)].name, m_unsure.value(*it));
+                    seen[size_t(*it)] = Seen::UnderNewName;
+                    if (last)
+                        listing.names.emplace_back(name.data(), name.size());
+                    return;
+                }
+            }
+            const EntryKind kind = entryKind(m_fileSystem, m_directoryFd, name, type);
+            if (kind == EntryKind::PlainFile) {
+                ++arrived;
+                if (last)
+                    listing.names.emplace_back(name.data(), name.size());
+            } else if (kind == EntryKind::Directory && last) {
+                listing.subdirectories.emplace_back(name.data(), name.size());
+            }
+        });
+    m_fileSystem.close(lookFd);
+    if (err)
+        throw IoError(ioErrorCodeFromErrno(err));
+
+    const int pass = m_pass.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < m_ledger.size(); ++i) {
+        LedgerEntry &entry = m_ledger[i];
+        if (entry.state == NameState::Left)
+            continue;
+        if (record) {
+            // Removed or renamed by someone else while the confirmation was open.
+            if (seen[i] == Seen::Not)
+                entry.state = NameState::Left;
+            continue;
+        }
+        if (seen[i] == Seen::UnderNewName) {
+            // Done after all, whatever the medium answered.
+            const QByteArray oldName = std::exchange(entry.name, m_unsure.value(int(i)));
+            entry.state = pass == 1 ? NameState::Temporary : NameState::Final;
+            for (RenameFailure &failure : m_failures) {
+                if (failure.pass == pass && failure.name == oldName)
+                    failure.error = 0;
+            }
+        } else if (seen[i] != Seen::UnderName) {
+            const QByteArray name = entry.name;
+            const auto failure =
+                std::find_if(m_failures.begin(), m_failures.end(),
+                             [&](const RenameFailure &f) { return f.pass == pass && f.name == name; });
+            entry.state = NameState::Lost;
+            throw LostFileError(name, failure != m_failures.end() ? failure->error : 0,
+                                seen[i] == Seen::Changed);
+        }
+    }
+    m_unsure.clear();
+    // Not in the middle of a pass, which holds on to its failures by place.
+    if (look != Look::AfterFailure)
+        std::erase_if(m_failures, [](const RenameFailure &failure) { return failure.error == 0; });
+    m_arrived = arrived;
+    if (last) {
+        sortSequenceNames(listing.names, m_baseName);
+        sortNames(listing.subdirectories);
+        m_listing = std::move(listing);
+    }
 }
 
 } // namespace zorvel

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "runledger.h"
+
 #include <QByteArray>
-#include <functional>
+#include <QHash>
+#include <atomic>
 #include <vector>
 
 namespace zorvel {
 
 class FileList;
+class FileSystem;
 
 struct RenameFailure
 {
@@ -18,47 +22,105 @@ struct RenameFailure
 };
 using RenameFailures = std::vector<RenameFailure>;
 
-// What one pass did: the files it could not rename, and the name each listed entry bears after it, in
-// the order of the list.
-struct PassResult
+// Pass 0 while the run looks at the directory before the first pass.
+struct RunProgress
 {
-    RenameFailures failures;
-    std::vector<QByteArray> names;
-};
-
-// Called as a pass goes: pass is 1 or 2, done files out of total.
-using RenameProgress = std::function<void(int pass, int done, int total)>;
-
-// Throws BaseNameError when the base name holds "/" or NUL, starts with "." (hiding the files), or would make
-// a final name longer than the directory allows. An empty base name is fine.
-void checkBaseName(const FileList &list, const QByteArray &baseName, int startNumber);
-
-// First pass: from the selected entry (the run selects the first) every entry takes its temporary name.
-// The pass goes on past a file it cannot rename. Throws when the directory cannot be synced afterwards
-// (SyncError), when a failed rename lost the file (LostFileError) or left it under two names.
-PassResult renameToTemporaryNames(FileList &list, const RenameProgress &progress = {});
-
-// Second pass: from the first entry every entry takes its final name; throws as the first pass does.
-PassResult renameToFinalNames(FileList &list, const QByteArray &baseName, int startNumber,
-                              const RenameProgress &progress = {});
-
-// The two passes as the run calls them, each on the run's file list.
-struct RenamePasses
-{
-    std::function<PassResult()> first;
-    std::function<PassResult()> second;
+    int pass = 0;
+    int done = 0;
+    int total = 0;
 };
 
 struct RenameReport
 {
     RenameFailures failures; // both passes
-    int arrived = 0;         // files that appeared during the run and were left as they were
-    int count = 0;           // entries listed after the run
+    int arrived = 0;         // plain files that appeared after the confirmation, left as they are
+    FileStanding standing;   // the run's files
+    int count = 0;           // plain files listed after the run
 };
 
-// The whole run: select the first entry, first pass, re-read the entries of the first pass, second pass,
-// re-read. Throws IoError when a re-read fails and what the passes throw, each with a detail that says
-// where the files stand.
-RenameReport renameAll(FileList &list, const RenamePasses &passes);
+// The directory as the run's last look found it, as the file list shows a directory.
+struct RunListing
+{
+    std::vector<QByteArray> names; // plain files, sorted
+    std::vector<QByteArray> subdirectories;
+};
+
+// One rename run over the files a list showed when the user confirmed it: every one takes a temporary
+// name, then base name + number + its extension, numbered in the order of the list. The run keeps a ledger
+// of its files and checks the directory against it before each pass and after the last, so that it renames
+// only its own files and knows at every step where each of them is.
+class RenameRun
+{
+public:
+    // Takes the list's files and its directory. Throws BaseNameError when the base name holds "/" or NUL,
+    // starts with "." (hiding the files), holds what the medium's names cannot, or would make a name
+    // longer than the directory allows. An empty base name is fine.
+    RenameRun(const FileList &list, QByteArray baseName, int startNumber);
+    ~RenameRun();
+    RenameRun(const RenameRun &) = delete;
+    RenameRun &operator=(const RenameRun &) = delete;
+
+    // The whole run; it may go on another thread than the list's. Throws IoError when the directory
+    // cannot be read, LostFileError when a file of the run is gone, SyncError, TwoNamesError and
+    // StoppedError; each with a detail that says where the files stand.
+    RenameReport perform();
+
+    // May be read from any thread while the run goes.
+    RunProgress progress() const;
+    // Asks the run to stop at its next safe point. Safe in a signal handler.
+    void requestStop() noexcept;
+
+    // The files in the order of the second pass, as the list shows them then: valid from the moment
+    // progress() says pass 2, until the run is destroyed.
+    const std::vector<QByteArray> &secondPassNames() const { return m_secondPassNames; }
+    // After perform(), also after it threw: what the directory held at the last look, or nothing when
+    // the run ended before one.
+    RunListing takeListing() { return std::move(m_listing); }
+
+private:
+    struct Seen;
+
+    template<class NewName> void renamePass(int pass, const std::vector<int> &order, NewName newName);
+    // The classic names of the two passes.
+    void renametemp();
+    void renamestart();
+
+    enum class Look
+    {
+        First,        // takes each file's identity, before the first pass
+        AfterFailure, // a failed rename seems to have taken the file with it
+        AfterPass,
+        Last, // also lists the directory for the file list
+    };
+    // Reads the directory and checks every file of the run against it, settling where the failed renames
+    // left their files; throws LostFileError for a file that is gone.
+    void checkDirectory(Look look);
+    FileIdentity identify(QByteArrayView name, unsigned char type, ino_t inode, bool first);
+    bool isGone(const QByteArray &name);
+    void stopIfAsked(const std::vector<QByteArray> &renamed);
+    void syncPass(const std::vector<QByteArray> &renamed);
+    void setProgress(int pass, int done, int total);
+
+    FileSystem &m_fileSystem;
+    int m_directoryFd = -1;
+    bool m_byAttributes = false;
+    QByteArray m_baseName;
+    int m_startNumber = 0;
+
+    std::vector<LedgerEntry> m_ledger;
+    // Where a failed rename of this pass may have put a file all the same, by ledger index: an error
+    // answer does not prove the rename was not done.
+    QHash<int, QByteArray> m_unsure;
+    RenameFailures m_failures;
+    int m_arrived = 0;
+    std::vector<int> m_secondPassOrder;
+    std::vector<QByteArray> m_secondPassNames;
+    RunListing m_listing;
+
+    std::atomic<int> m_pass{0};
+    std::atomic<int> m_done{0};
+    std::atomic<int> m_total{0};
+    std::atomic<bool> m_stopAsked{false};
+};
 
 } // namespace zorvel

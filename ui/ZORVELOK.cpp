@@ -3,16 +3,20 @@
 
 #include "Zorvel100.h"
 #include "classicfont.h"
+#include "endsignals.h"
 #include "error.h"
 #include "errorbox.h"
 #include "namedecoding.h"
+#include "phrasewrap.h"
 #include "transientwindow.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <initializer_list>
 
@@ -23,45 +27,19 @@ TOKBottomDlg *OKBottomDlg = nullptr;
 namespace {
 
 constexpr QSize clientSize(308, 112);
-// The finished view grows downwards for the list of files that could not be renamed.
-constexpr QSize clientSizeWithFailures(308, 256);
 
 // Often enough to look alive, seldom enough to cost next to nothing beside the renames.
-constexpr int repaintInterval = 100;
-// Reading the clock for every file would cost more than the repaints it decides.
-constexpr int filesPerClockReading = 32;
-
-// What was queued during a run is all there at its end; no one reacts to a finished view this fast.
-constexpr int staleInputDrainTime = 50;
+constexpr int progressInterval = 100;
+// A medium this long without answering is worth telling the user about.
+constexpr int silenceNoticed = 3000;
+// Long enough to read where the files stand before the program ends as it was asked to.
+constexpr int lastWordTime = 1500;
 
 QString failureLine(const zorvel::RenameFailure &failure)
 {
     return zorvel::displayName(failure.name) + u" → "_s + zorvel::displayName(failure.newName) + u"："_s +
            zorvel::failureReason(failure.error);
 }
-
-// Swallows what the user gave the windows while they could not take it.
-class StaleInputFilter : public QObject
-{
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::Close:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
 
 } // namespace
 
@@ -80,6 +58,8 @@ TOKBottomDlg::TOKBottomDlg(QWidget *parent) : QDialog(parent)
     // keyPressEvent: pressed on a button by Qt, it would also count with Shift, Ctrl or Alt held.
     for (QPushButton *button : {OKBtn, CancelBtn, Button1})
         button->installEventFilter(this);
+    m_progressTimer.setInterval(progressInterval);
+    connect(&m_progressTimer, &QTimer::timeout, this, &TOKBottomDlg::followRun);
     FormCreate();
 }
 
@@ -107,9 +87,7 @@ void TOKBottomDlg::showConfirmView()
     CancelBtn->show();
     Button1->hide();
     ProgressLine->hide();
-    FailureSummary->hide();
-    FailureList->hide();
-    setFixedSize(clientSize);
+    showBelow({}, false);
     OKBtn->setFocus();
     move(Form1->pos());
 }
@@ -122,23 +100,31 @@ void TOKBottomDlg::showEvent(QShowEvent *event)
         FormShow();
 }
 
+void TOKBottomDlg::prepareRun(std::unique_ptr<zorvel::RenameRun> run)
+{
+    m_run = std::move(run);
+}
+
 void TOKBottomDlg::OKBtnClick()
 {
     showRunningView();
-    zorvel::RenameReport report;
-    std::exception_ptr stopped;
-    try {
-        report = renameFiles();
-    } catch (...) {
-        stopped = std::current_exception();
-    }
-    dropInputGivenDuringRun();
-    if (stopped) {
-        zorvel::guarded([&] { std::rethrow_exception(stopped); });
-        recoverFromError();
-        return;
-    }
-    showFinishedView(report);
+    // The run goes on a thread of its own, so that the windows stay alive on a medium that is slow to
+    // answer or does not answer at all; the dialog follows it on a timer.
+    m_stopped = nullptr;
+    m_shownProgress = {-1, 0, 0};
+    m_sinceProgress.start();
+    zorvel::setRunToStop(m_run.get());
+    m_worker = QThread::create([this] {
+        try {
+            m_report = m_run->perform();
+        } catch (...) {
+            m_stopped = std::current_exception();
+        }
+    });
+    connect(m_worker, &QThread::finished, this, &TOKBottomDlg::runEnded);
+    m_worker->start();
+    m_progressTimer.start();
+    followRun();
 }
 
 void TOKBottomDlg::showRunningView()
@@ -159,31 +145,69 @@ void TOKBottomDlg::showRunningView()
     setMainWindowBusy(true);
 }
 
-zorvel::RenameReport TOKBottomDlg::renameFiles()
+void TOKBottomDlg::followRun()
 {
+    const zorvel::RunProgress progress = m_run->progress();
     zorvel::FileList &list = Form1->FileListBox1->fileList();
-    const zorvel::RenameProgress progress = [this](int pass, int done, int total) {
-        showProgress(pass, done, total);
-    };
-    m_sinceRepaint.invalidate();
-    showProgress(1, 0, list.count());
-    return zorvel::renameAll(
-        list, {[&] { return Form1->renametemp(progress); }, [&] { return Form1->renamestart(progress); }});
+    if (progress.pass != m_shownProgress.pass || progress.done != m_shownProgress.done) {
+        // The list shows the names the first pass left once the second begins, as a re-read would.
+        if (progress.pass == 2 && m_shownProgress.pass != 2)
+            list.showNames(m_run->secondPassNames());
+        // The selection walks down the list as the files are renamed.
+        if (progress.pass >= 1)
+            list.setSelectionIndex(progress.done);
+        m_shownProgress = progress;
+        m_sinceProgress.start();
+    }
+    QString text =
+        progress.pass == 2 ? u"新しいファイル名に変更中　%1／%2"_s.arg(progress.done).arg(progress.total)
+        : progress.pass == 1 ? u"一時ファイル名に変更中　%1／%2"_s.arg(progress.done).arg(progress.total)
+                             : u"ディレクトリを確かめています"_s;
+    if (m_sinceProgress.elapsed() >= silenceNoticed)
+        text = u"メディアが応答しません（%1秒）"_s.arg(m_sinceProgress.elapsed() / 1000);
+    setMessage(ProgressLine, text);
+    ProgressLine->show();
+}
+
+void TOKBottomDlg::runEnded()
+{
+    m_progressTimer.stop();
+    zorvel::setRunToStop(nullptr);
+    m_worker->wait();
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    followRun();
+    m_view = View::Finished;
+    const bool ending = m_endAfterRun || zorvel::endSignalReceived() != 0;
+    if (m_stopped) {
+        const std::exception_ptr stopped = std::exchange(m_stopped, nullptr);
+        m_run.reset();
+        if (ending) {
+            showStopInFinishedView(stopped);
+            endProgram();
+            return;
+        }
+        zorvel::guarded([&] { std::rethrow_exception(stopped); });
+        recoverFromError();
+        return;
+    }
+    Form1->FileListBox1->fileList().showListing(m_run->takeListing());
+    m_run.reset();
+    showFinishedView(m_report);
+    if (ending)
+        endProgram();
+}
+
+void TOKBottomDlg::endProgram()
+{
+    const int signal = zorvel::endSignalReceived();
+    QTimer::singleShot(lastWordTime, qApp, [signal] { QCoreApplication::exit(signal ? 128 + signal : 0); });
 }
 
 void TOKBottomDlg::keepInFront()
 {
     zorvel::renewTransientFor(this, Form1);
     raise();
-}
-
-void TOKBottomDlg::dropInputGivenDuringRun()
-{
-    // Clicks and keys given while the files were renamed have waited in the queue. Delivered now they
-    // would press what has taken the place of what was clicked, such as 了解 where OK was.
-    StaleInputFilter filter;
-    QCoreApplication::instance()->installEventFilter(&filter);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, staleInputDrainTime);
 }
 
 void TOKBottomDlg::showFinishedView(const zorvel::RenameReport &report)
@@ -200,23 +224,6 @@ void TOKBottomDlg::showFinishedView(const zorvel::RenameReport &report)
     activateWindow();
 }
 
-void TOKBottomDlg::showProgress(int pass, int done, int total)
-{
-    // The end of a pass is always shown: an error box may come up over it, or the other pass follow.
-    if (done != total && m_sinceRepaint.isValid() &&
-        (done % filesPerClockReading != 0 || m_sinceRepaint.elapsed() < repaintInterval))
-        return;
-    const QString text =
-        pass == 1 ? u"一時ファイル名に変更中　%1／%2"_s : u"新しいファイル名に変更中　%1／%2"_s;
-    setMessage(ProgressLine, text.arg(done).arg(total));
-    ProgressLine->show();
-    // Paints what has changed since the last time (the progress line, the list's selection) rather than
-    // the whole dialog, and lets the window system map, expose and flush the windows; user input waits
-    // until the run is over.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_sinceRepaint.start();
-}
-
 void TOKBottomDlg::showFailures(const zorvel::RenameReport &report)
 {
     const auto inPass = [&](int pass) {
@@ -224,13 +231,6 @@ void TOKBottomDlg::showFailures(const zorvel::RenameReport &report)
                              [&](const zorvel::RenameFailure &failure) { return failure.pass == pass; });
     };
     const qsizetype first = inPass(1), second = inPass(2);
-    const bool shown = first > 0 || second > 0 || report.arrived > 0;
-    FailureSummary->setVisible(shown);
-    FailureList->setVisible(shown);
-    setFixedSize(shown ? clientSizeWithFailures : clientSize);
-    if (!shown)
-        return;
-
     QStringList summary;
     if (second > 0)
         summary << QString::number(second) + u"個のファイルは名前を変更できませんでした。"_s;
@@ -238,8 +238,9 @@ void TOKBottomDlg::showFailures(const zorvel::RenameReport &report)
         summary << QString::number(first) + u"個のファイルは一時ファイル名にできませんでした。"_s;
     if (report.arrived > 0)
         summary << QString::number(report.arrived) +
-                       u"個のファイルは実行中に増えたもので、変更していません。"_s;
-    FailureSummary->setText(summary.join(u'\n'));
+                       u"個のファイルは確認のあとに増えたもので、変更していません。"_s;
+    if (const QString standing = zorvel::standingText(report.standing); !standing.isEmpty())
+        summary << standing;
 
     QStringList lines;
     for (const int pass : {1, 2}) {
@@ -249,6 +250,43 @@ void TOKBottomDlg::showFailures(const zorvel::RenameReport &report)
         }
     }
     FailureList->setPlainText(lines.join(u'\n'));
+    showBelow(summary.join(u'\n'), !lines.isEmpty());
+}
+
+void TOKBottomDlg::showBelow(const QString &summary, bool withList)
+{
+    // The finished view grows downwards by what it has to say, and by the failure list only when there
+    // are failures.
+    constexpr int margin = 8;
+    FailureSummary->setText(
+        zorvel::wrapAtPhrases(summary, FailureSummary->fontMetrics(), FailureSummary->width()));
+    const int summaryHeight = summary.isEmpty() ? 0 : FailureSummary->heightForWidth(FailureSummary->width());
+    FailureSummary->resize(FailureSummary->width(), summaryHeight);
+    FailureSummary->setVisible(!summary.isEmpty());
+    int height = clientSize.height() + (summary.isEmpty() ? 0 : summaryHeight + margin);
+    if (withList) {
+        FailureList->move(FailureList->x(), height);
+        height += FailureList->height() + margin;
+    }
+    FailureList->setVisible(withList);
+    setFixedSize(clientSize.width(), height);
+}
+
+void TOKBottomDlg::showStopInFinishedView(const std::exception_ptr &stopped)
+{
+    // The program ends in a moment, so no box waits for a click: the dialog says why the run stopped and
+    // where the files stand, as does the terminal.
+    QString message;
+    try {
+        std::rethrow_exception(stopped);
+    } catch (const zorvel::Error &e) {
+        message = e.message() + u"。"_s + (e.detail().isEmpty() ? QString() : u"\n"_s + e.detail());
+    } catch (const std::exception &e) {
+        message = QString::fromLocal8Bit(e.what());
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    ProgressLine->hide();
+    showBelow(message, false);
 }
 
 void TOKBottomDlg::recoverFromError()

@@ -6,6 +6,11 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <exception>
+#include <memory>
+
+class QThread;
 
 // The dialog between the start button and the renaming: it asks for confirmation, shows the run going and
 // reports its end. It works on the main window's controls through Form1.
@@ -15,6 +20,12 @@ class TOKBottomDlg : public QDialog, public Ui::TOKBottomDlg
 
 public:
     explicit TOKBottomDlg(QWidget *parent = nullptr);
+
+    // The run that OK performs, made when the start button was pressed.
+    void prepareRun(std::unique_ptr<zorvel::RenameRun> run);
+    bool isRunning() const { return m_view == View::Running; }
+    // Ends the program once the run going now has ended.
+    void endAfterRun() { m_endAfterRun = true; }
 
     void OKBtnClick();
     void CancelBtnClick();
@@ -41,18 +52,27 @@ private:
     void showConfirmView();
     void showRunningView();
     void keepInFront();
-    zorvel::RenameReport renameFiles();
-    static void dropInputGivenDuringRun();
+    void followRun();
+    void runEnded();
+    void endProgram();
     void showFinishedView(const zorvel::RenameReport &report);
     void setMainWindowBusy(bool busy);
-    void showProgress(int pass, int done, int total);
     void showFailures(const zorvel::RenameReport &report);
+    void showBelow(const QString &summary, bool withList);
+    void showStopInFinishedView(const std::exception_ptr &stopped);
     void recoverFromError();
     void setMessage(QLabel *label, const QString &text);
 
     View m_view = View::Confirm;
     QString m_confirmHeading;
-    QElapsedTimer m_sinceRepaint;
+    std::unique_ptr<zorvel::RenameRun> m_run;
+    QThread *m_worker = nullptr;
+    zorvel::RenameReport m_report;
+    std::exception_ptr m_stopped;
+    QTimer m_progressTimer;
+    zorvel::RunProgress m_shownProgress;
+    QElapsedTimer m_sinceProgress;
+    bool m_endAfterRun = false;
 };
 
 extern TOKBottomDlg *OKBottomDlg;

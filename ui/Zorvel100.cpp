@@ -42,23 +42,15 @@ QByteArray TForm1::baseName() const
     return Edit1->text().toUtf8();
 }
 
-zorvel::PassResult TForm1::renametemp(const zorvel::RenameProgress &progress)
-{
-    return zorvel::renameToTemporaryNames(FileListBox1->fileList(), progress);
-}
-
-zorvel::PassResult TForm1::renamestart(const zorvel::RenameProgress &progress)
-{
-    return zorvel::renameToFinalNames(FileListBox1->fileList(), baseName(), SpinEdit1->value(), progress);
-}
-
 void TForm1::Button1Click()
 {
     zorvel::guarded([&] {
         // The confirmation counts what the directory holds now.
         FileListBox1->fileList().reread();
-        // A base name that cannot work is refused here, before the user is asked anything.
-        zorvel::checkBaseName(FileListBox1->fileList(), baseName(), SpinEdit1->value());
+        // A base name that cannot work is refused here, before the user is asked anything; the run takes
+        // the base name and the start number once, as they are now.
+        OKBottomDlg->prepareRun(
+            std::make_unique<zorvel::RenameRun>(FileListBox1->fileList(), baseName(), SpinEdit1->value()));
         setListHeld(true);
         OKBottomDlg->show();
         OKBottomDlg->raise();
@@ -74,7 +66,13 @@ void TForm1::setListHeld(bool held)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window ends the program, even while the dialog is still up.
+    // Closing the main window ends the program, even while the dialog is still up; during a run, once
+    // the run has renamed what it would have renamed.
+    if (OKBottomDlg->isRunning()) {
+        event->ignore();
+        OKBottomDlg->endAfterRun();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

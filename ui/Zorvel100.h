@@ -19,10 +19,6 @@ public:
     // The base name as the bytes that go into the file names.
     QByteArray baseName() const;
 
-    // The two passes of a run over the file list; each returns the files it could not rename.
-    zorvel::PassResult renametemp(const zorvel::RenameProgress &progress = {});
-    zorvel::PassResult renamestart(const zorvel::RenameProgress &progress = {});
-
     void Button1Click();
     // From the confirmation to the acknowledgement the list stays as the confirmation counted it.
     void setListHeld(bool held);

@@ -3,11 +3,13 @@
 #include "Zorvel100.h"
 #include "application.h"
 #include "classicfont.h"
+#include "endsignals.h"
 #include "windowicon.h"
 
 int main(int argc, char *argv[])
 {
     zorvel::Application app(argc, argv);
+    zorvel::installEndSignalHandlers();
     app.setWindowIcon(zorvel::windowIcon());
     // Lets a Wayland desktop match the window to its menu entry, which is named by the application's id.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvel.zorvel"));

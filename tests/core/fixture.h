@@ -154,6 +154,9 @@ public:
     // Another program at work in the directory: called with "link", "reserve" and "rename" before each
     // call that makes a name, and with "reserved" after a reservation was made.
     std::function<void(QByteArrayView call, const QByteArray &name)> meanwhile;
+    // Called before each directory read; reads counts them.
+    std::function<void()> beforeRead;
+    int reads = 0;
     int openDirectoryError = 0;
     // What fstatfs answers for every directory where set: its type (f_type) and name limit (f_namelen).
     long fileSystemType = 0;
@@ -171,16 +174,20 @@ public:
 
     int readDirectory(int dirFd, const EntryVisitor &visit) override
     {
+        if (beforeRead)
+            beforeRead();
+        ++reads;
         int seen = 0;
         bool failed = false;
-        FileSystem::readDirectory(dirFd, [&](QByteArrayView name, unsigned char type, ino_t inode) {
-            failed = failed || (readErrorAfter >= 0 && seen >= readErrorAfter);
-            if (!failed) {
-                ++seen;
-                visit(name, unknownTypes ? static_cast<unsigned char>(DT_UNKNOWN) : type, inode);
-            }
-        });
-        return failed ? EIO : 0;
+        const int err =
+            FileSystem::readDirectory(dirFd, [&](QByteArrayView name, unsigned char type, ino_t inode) {
+                failed = failed || (readErrorAfter >= 0 && seen >= readErrorAfter);
+                if (!failed) {
+                    ++seen;
+                    visit(name, unknownTypes ? static_cast<unsigned char>(DT_UNKNOWN) : type, inode);
+                }
+            });
+        return failed ? EIO : err;
     }
 
     int renameAt2(int dirFd, const QByteArray &from, const QByteArray &to, unsigned flags) override
@@ -261,15 +268,25 @@ private:
     }
 };
 
-// The run as the program makes it: the base name checked when the start button is pressed, then the
-// dialog's run over the two passes of the core.
-inline zorvel::RenameReport renameAll(zorvel::FileList &list, const QByteArray &baseName, int startNumber,
-                                      const zorvel::RenameProgress &progress = {})
+// The run as the program makes and performs it: made from the list as the start button makes it, then
+// performed, and the list showing what the run's last look found.
+inline zorvel::RenameReport renameAll(zorvel::FileList &list, const QByteArray &baseName, int startNumber)
 {
-    zorvel::checkBaseName(list, baseName, startNumber);
-    return zorvel::renameAll(
-        list, {[&] { return zorvel::renameToTemporaryNames(list, progress); },
-               [&] { return zorvel::renameToFinalNames(list, baseName, startNumber, progress); }});
+    zorvel::RenameRun run(list, baseName, startNumber);
+    zorvel::RenameReport report = run.perform();
+    list.showListing(run.takeListing());
+    return report;
+}
+
+// Has the action done at the end of the run's pass (1 or 2), before the run looks at the directory after
+// it. The run's looks are counted from now: the first is before its first pass.
+inline void afterPass(TestFileSystem &fs, int pass, std::function<void()> action)
+{
+    const int first = fs.reads;
+    fs.beforeRead = [&fs, first, pass, action = std::move(action)] {
+        if (fs.reads == first + pass)
+            action();
+    };
 }
 
 } // namespace fixture

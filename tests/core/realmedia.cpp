@@ -361,17 +361,21 @@ Mount::~Mount()
 }
 
 RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, int startNumber,
-                     const zorvel::RenameProgress &progress)
+                     const std::function<void()> &betweenPasses)
 {
     RunOutcome outcome;
     const QString start = QDir::currentPath();
     {
-        zorvel::FileList list(zorvel::FileSystem::system());
+        // The real calls; the hook only watches them.
+        fixture::TestFileSystem fs;
+        zorvel::FileList list(fs);
         try {
             list.setDirectory(directory);
             for (int i = 0; i < list.count(); ++i)
                 outcome.shown.append(list.name(i));
-            outcome.report = fixture::renameAll(list, baseName, startNumber, progress);
+            if (betweenPasses)
+                fixture::afterPass(fs, 1, betweenPasses);
+            outcome.report = fixture::renameAll(list, baseName, startNumber);
         } catch (const zorvel::Error &e) {
             outcome.error = e.message();
         }

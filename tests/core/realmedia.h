@@ -85,8 +85,9 @@ struct RunOutcome
 
 // The run as the program performs it, on the directory: list it, then rename all. The one place where the
 // real-media tests call the core's run.
+// betweenPasses, if given, is done at the end of the first pass, before the run looks at the directory again.
 RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, int startNumber = 0,
-                     const zorvel::RenameProgress &progress = {});
+                     const std::function<void()> &betweenPasses = {});
 
 } // namespace realmedia
 

@@ -18,16 +18,7 @@ using fixture::renameAll;
 namespace {
 
 // The fixture's file system, with a directory that can also refuse to be entered.
-class FaultFileSystem : public fixture::TestFileSystem
-{
-public:
-    int changeDirectoryError = 0;
-
-    int changeDirectory(const QByteArray &path) override
-    {
-        return changeDirectoryError ? changeDirectoryError : TestFileSystem::changeDirectory(path);
-    }
-};
+using FaultFileSystem = fixture::TestFileSystem;
 
 // A fault the directory meets: set up before the run, or happening at the end of a pass (before the
 // re-read that follows it).
@@ -95,11 +86,9 @@ Fault moveDirectory(int pass, bool replace)
             }};
 }
 
-Fault lockDirectory(int pass, bool enter)
+Fault failReading(int pass)
 {
-    return {{}, pass, [=](FaultFileSystem &fs, const QByteArray &) {
-                (enter ? fs.changeDirectoryError : fs.openDirectoryError) = EACCES;
-            }};
+    return {{}, pass, [=](FaultFileSystem &fs, const QByteArray &) { fs.readErrorAfter = 0; }};
 }
 
 } // namespace
@@ -221,21 +210,20 @@ void TestFaults::nothingLostOrReplaced_data()
             << QByteArray("work") << QByteArrayList();
     }
 
-    // The directory between the passes, at each re-read: the run stops there and says why.
-    const auto stops = [&](const char *name, const Fault &fault, const QByteArrayList &after, int code,
+    // The directory after a pass. The run holds the directory it was shown by its descriptor, so it finishes
+    // wherever that directory has moved, and never touches one made at its old path; one it cannot read
+    // stops it, and it says why.
+    const auto after = [&](const char *name, const Fault &fault, const QByteArrayList &after, int code,
                            const char *where, const QByteArrayList &leftAtPath) {
         QTest::newRow(name) << abc << QByteArrayList() << base << 0 << fault << after << Failures{} << code
                             << QString() << QByteArray(where) << leftAtPath;
     };
-    stops("moved away before the first re-read", moveDirectory(1, false), temporary, 3, "moved", {});
-    stops("moved away before the last re-read", moveDirectory(2, false), final, 3, "moved", {});
-    stops("replaced before the first re-read", moveDirectory(1, true), temporary, 3, "moved",
-          {"stranger.txt"});
-    stops("replaced before the last re-read", moveDirectory(2, true), final, 3, "moved", {"stranger.txt"});
-    stops("cannot be entered at the first re-read", lockDirectory(1, true), temporary, 5, "work", {});
-    stops("cannot be entered at the last re-read", lockDirectory(2, true), final, 5, "work", {});
-    stops("cannot be read at the first re-read", lockDirectory(1, false), temporary, 5, "work", {});
-    stops("cannot be read at the last re-read", lockDirectory(2, false), final, 5, "work", {});
+    after("moved away after the first pass", moveDirectory(1, false), allFinal, 0, "moved", {});
+    after("moved away after the second pass", moveDirectory(2, false), allFinal, 0, "moved", {});
+    after("replaced after the first pass", moveDirectory(1, true), allFinal, 0, "moved", {"stranger.txt"});
+    after("replaced after the second pass", moveDirectory(2, true), allFinal, 0, "moved", {"stranger.txt"});
+    after("cannot be read after the first pass", failReading(1), temporary, 21, "work", {});
+    after("cannot be read after the second pass", failReading(2), final, 21, "work", {});
 
     // Nothing can be renamed at all: every file keeps its name, each is reported in both passes.
     row("read-only file system", abc, {}, refuse([](const QByteArray &) { return EROFS; }), untouched,
@@ -310,10 +298,9 @@ void TestFaults::nothingLostOrReplaced()
     QString ioMessage;
     QString message;
     try {
-        report = renameAll(list, baseName, startNumber, [&](int pass, int done, int total) {
-            if (pass == fault.atEndOfPass && done == total)
-                fault.happen(fs, dir);
-        });
+        if (fault.atEndOfPass)
+            fixture::afterPass(fs, fault.atEndOfPass, [&] { fault.happen(fs, dir); });
+        report = renameAll(list, baseName, startNumber);
     } catch (const IoError &e) {
         ioMessage = e.message();
     } catch (const BaseNameError &e) {

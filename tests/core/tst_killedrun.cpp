@@ -63,17 +63,18 @@ private:
 // The child: a whole run on the directory, told the parent half of the given pass is done, killed then.
 int runChild(const QByteArray &dir, int pass, Stop stop)
 {
-    FallbackFileSystem fallback;
-    fallback.refuseNoReplaceFlag = true;
-    FileSystem &fs = stop == Stop::Live ? FileSystem::system() : fallback;
+    FallbackFileSystem fs;
+    fs.refuseNoReplaceFlag = stop != Stop::Live;
     FileList list(fs);
     list.setDirectory(dir);
-    const int half = list.count() / 2;
+    // Each file's rename makes one name: by a rename, or by a link where there is no RENAME_NOREPLACE.
+    const int from = (pass - 1) * list.count() + list.count() / 2;
     if (stop == Stop::BetweenLinkAndUnlink)
-        fallback.waitAtUnlink = (pass - 1) * list.count() + half;
+        fs.waitAtUnlink = from;
+    int made = 0;
     bool announced = false;
-    renameAll(list, baseName, 0, [&](int p, int done, int) {
-        if (p != pass || done < half)
+    fs.meanwhile = [&](QByteArrayView call, const QByteArray &) {
+        if ((call != "rename" && call != "link") || made++ < from)
             return;
         if (stop == Stop::BetweenFiles)
             announceAndWait();
@@ -84,7 +85,8 @@ int runChild(const QByteArray &dir, int pass, Stop stop)
         // The rest of the pass goes slowly (ten seconds), so that the kill lands in it even on a busy
         // machine.
         ::usleep(1000);
-    });
+    };
+    renameAll(list, baseName, 0);
     return 0;
 }
 

@@ -82,14 +82,11 @@ void TestMediaFaults::runStopsOrReports()
     const inventory::Files before = inventory::regularFiles(dir);
     QVERIFY(mount.setFaults(faults));
 
-    const realmedia::RunOutcome outcome =
-        realmedia::runRename(dir, baseName, 0, [&](int pass, int done, int total) {
-            if (pass != 1 || done != total)
-                return;
-            QVERIFY(mount.setFaults(faults + betweenPasses));
-            if (!arriving.isEmpty())
-                QVERIFY(fixture::write(dir, arriving, "written while the run went"));
-        });
+    const realmedia::RunOutcome outcome = realmedia::runRename(dir, baseName, 0, [&] {
+        QVERIFY(mount.setFaults(faults + betweenPasses));
+        if (!arriving.isEmpty())
+            QVERIFY(fixture::write(dir, arriving, "written while the run went"));
+    });
     QVERIFY(mount.setFaults({}));
     QVERIFY2(outcome.error.startsWith(error) && outcome.error.isEmpty() == error.isEmpty(),
              qPrintable(outcome.error));

@@ -89,8 +89,8 @@ private Q_SLOTS:
     void nonUtf8NamesKeepExtensionBytes();
     void tenThousandFiftyFilesKeepShownOrder();
     void renamesLandInListedDirectory();
-    void directoryGoneBetweenPasses();
-    void passesWalkTheSelection();
+    void directoryMovedBetweenPasses();
+    void progressFollowsEachFile();
     void mediumFaults_data();
     void mediumFaults();
 
@@ -355,16 +355,16 @@ void TestRenameRun::renamesLandInListedDirectory()
     QVERIFY(touch(elsewhere.path(), "a.txt"));
     FileList list(zorvel::FileSystem::system());
     list.setDirectory(dir);
-    list.setSelectionIndex(0);
     QDir::setCurrent(QFile::decodeName(elsewhere.path()));
 
-    QVERIFY(renameToTemporaryNames(list).failures.empty());
-    QCOMPARE(entries(dir), QByteArrayList{"ZORVEL_TMPFILE_0000.txt"});
+    QVERIFY(renameAll(list, "FaileName_", 0).failures.empty());
+    QCOMPARE(entries(dir), QByteArrayList{"FaileName_0000.txt"});
     QCOMPARE(entries(elsewhere.path()), QByteArrayList{"a.txt"});
 }
 
-// The run stops at a re-read that cannot enter the directory: the files keep their temporary names.
-void TestRenameRun::directoryGoneBetweenPasses()
+// The run holds the directory it was shown, wherever that directory moves: the files take their names there,
+// and none in a directory made meanwhile at the old path.
+void TestRenameRun::directoryMovedBetweenPasses()
 {
     const ScratchDir tmp;
     const QByteArray dir = tmp.path() + "/work";
@@ -372,25 +372,23 @@ void TestRenameRun::directoryGoneBetweenPasses()
     QVERIFY(makeDirectory(tmp.path(), "work"));
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
-    FileList list(zorvel::FileSystem::system());
+    fixture::TestFileSystem fs;
+    FileList list(fs);
     list.setDirectory(dir);
+    fixture::afterPass(fs, 1, [&] {
+        QVERIFY(::rename(dir.constData(), moved.constData()) == 0);
+        QVERIFY(makeDirectory(tmp.path(), "work"));
+        QVERIFY(touch(dir, "ZORVEL_TMPFILE_0000.txt"));
+    });
 
-    QString message;
-    try {
-        renameAll(list, "FaileName_", 0, [&](int pass, int done, int total) {
-            if (pass == 1 && done == total)
-                QVERIFY(::rename(dir.constData(), moved.constData()) == 0);
-        });
-    } catch (const IoError &e) {
-        message = e.message();
-    }
-    QCOMPARE(message, zorvel::ioErrorMessage(3));
-    QCOMPARE(entries(moved), (QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt"}));
-    QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
+    const RenameReport report = renameAll(list, "FaileName_", 0);
+    QCOMPARE(report.count, 2);
+    QCOMPARE(entries(moved), (QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt"}));
+    QCOMPARE(entries(dir), QByteArrayList{"ZORVEL_TMPFILE_0000.txt"});
 }
 
-// The selection is the passes' cursor, the progress follows each file, and each pass ends synced.
-void TestRenameRun::passesWalkTheSelection()
+// Each pass tells how far it has come before each rename, and ends synced.
+void TestRenameRun::progressFollowsEachFile()
 {
     const ScratchDir tmp;
     const QByteArray dir = tmp.path();
@@ -399,17 +397,19 @@ void TestRenameRun::passesWalkTheSelection()
     fixture::TestFileSystem fs;
     FileList list(fs);
     list.setDirectory(dir);
-    QSignalSpy selection(&list, &FileList::selectionIndexChanged);
 
+    RenameRun run(list, "FaileName_", 0);
     QList<QList<int>> steps;
-    renameAll(list, "FaileName_", 0, [&](int pass, int done, int total) {
-        steps.append({pass, done, total, list.selectionIndex()});
-    });
-    const QList<QList<int>> expected{{1, 1, 3, 1}, {1, 2, 3, 2}, {1, 3, 3, -1},
-                                     {2, 1, 3, 1}, {2, 2, 3, 2}, {2, 3, 3, -1}};
+    fs.meanwhile = [&](QByteArrayView, const QByteArray &) {
+        const RunProgress progress = run.progress();
+        steps.append({progress.pass, progress.done, progress.total});
+    };
+    run.perform();
+    const QList<QList<int>> expected{{1, 0, 3}, {1, 1, 3}, {1, 2, 3}, {2, 0, 3}, {2, 1, 3}, {2, 2, 3}};
     QCOMPARE(steps, expected);
-    // 0, 1, 2, none in each pass
-    QCOMPARE(selection.count(), 8);
+    QCOMPARE(run.secondPassNames(),
+             (std::vector<QByteArray>{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt",
+                                      "ZORVEL_TMPFILE_0002.txt"}));
     QCOMPARE(fs.syncs, 2);
 }
 
@@ -424,31 +424,33 @@ void TestRenameRun::mediumFaults_data()
     QTest::addColumn<QString>("error");  // the start of the message the run stops with; empty: none
     QTest::addColumn<QString>("detail"); // where the files stand, as the error says
 
-    const QString onTemporary =
-        QStringLiteral("ファイルは元の名前か一時ファイル名（ZORVEL_TMPFILE_…）のままです。");
     const QByteArrayList temporary{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt",
                                    "ZORVEL_TMPFILE_0002.txt"};
-    const QByteArrayList final{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt"};
     QTest::newRow("directory sync fails")
         << QByteArray("FaileName_") << EIO << false << BetweenPasses() << temporary << 0
         << QStringLiteral("ディスクへの書き込みを確かめられませんでした（ディスクの読み書きに失敗しました）")
-        << onTemporary;
+        << QStringLiteral("ファイルは一時ファイル名（ZORVEL_TMPFILE_…）3個（ZORVEL_TMPFILE_0000.txt、"
+                          "ZORVEL_TMPFILE_0001.txt、ZORVEL_TMPFILE_0002.txt）です。");
     // The first file is lost to the driver; the run stops before it loses the others.
     QTest::newRow("medium loses a renamed file")
         << QByteArray("写真_") << 0 << true << BetweenPasses() << temporary.mid(1) << 0
         << QStringLiteral("「ZORVEL_TMPFILE_0000.txt」の名前を変えようとしたところ、ファイルがなくなりました")
-        << QStringLiteral("ファイルは一時ファイル名か新しい名前になっています。");
+        << QStringLiteral("ファイルは一時ファイル名（ZORVEL_TMPFILE_…）2個（ZORVEL_TMPFILE_0001.txt、"
+                          "ZORVEL_TMPFILE_0002.txt）、見つからないもの1個（ZORVEL_TMPFILE_0000.txt）です。");
     QTest::newRow("a file arrives during the run")
         << QByteArray("FaileName_") << 0 << false
         << BetweenPasses([](const QByteArray &dir) { QVERIFY(touch(dir, "IMG_0001.txt")); })
         << QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt", "IMG_0001.txt"}
         << 1 << QString() << QString();
-    QTest::newRow("directory moved away")
+    QTest::newRow("a temporary name taken away")
         << QByteArray("FaileName_") << 0 << false << BetweenPasses([](const QByteArray &dir) {
-               QVERIFY(::rename(dir.constData(), (dir + "-moved").constData()) == 0);
-               QVERIFY(::mkdir(dir.constData(), 0755) == 0);
+               QVERIFY(::rename((dir + "/ZORVEL_TMPFILE_0001.txt").constData(),
+                                (dir + "/../away.txt").constData()) == 0);
            })
-        << QByteArrayList() << 0 << QStringLiteral("不正なﾌｧｲﾙ名です") << onTemporary;
+        << QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0002.txt"} << 0
+        << QStringLiteral("「ZORVEL_TMPFILE_0001.txt」がなくなっていたため、中止しました")
+        << QStringLiteral("ファイルは一時ファイル名（ZORVEL_TMPFILE_…）2個（ZORVEL_TMPFILE_0000.txt、"
+                          "ZORVEL_TMPFILE_0002.txt）、見つからないもの1個（ZORVEL_TMPFILE_0001.txt）です。");
     QTest::newRow("a link to a listed file") << QByteArray("FaileName_") << 0 << false << BetweenPasses()
                                              << QByteArrayList{} << 0 << QString() << QString();
 }
@@ -484,10 +486,9 @@ void TestRenameRun::mediumFaults()
     QString message, standing;
     try {
         fs.syncError = syncError;
-        report = renameAll(list, baseName, 0, [&](int pass, int done, int total) {
-            if (pass == 1 && done == total && betweenPasses)
-                betweenPasses(dir);
-        });
+        if (betweenPasses)
+            fixture::afterPass(fs, 1, [&] { betweenPasses(dir); });
+        report = renameAll(list, baseName, 0);
     } catch (const Error &e) {
         message = e.message();
         standing = e.detail();

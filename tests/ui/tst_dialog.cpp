@@ -100,8 +100,8 @@ private Q_SLOTS:
     void failedRenamesAreReported();
     void confirmationCountsTheDirectory();
     void listFollowsTheDirectoryWhileIdle();
-    void vanishedDirectoryRecoversToIdle_data();
-    void vanishedDirectoryRecoversToIdle();
+    void directoryGoneAfterConfirmation_data();
+    void directoryGoneAfterConfirmation();
 
 private:
     void touch(const QStringList &names);
@@ -177,6 +177,7 @@ void TestDialog::runToFinishedView()
 {
     open();
     OKBottomDlg->OKBtn->click();
+    QTRY_VERIFY(OKBottomDlg->Button1->isVisible());
     QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
     QVERIFY(OKBottomDlg->Button1->isVisible());
 }
@@ -232,44 +233,27 @@ void TestDialog::runCycle()
     const int n = int(files.size());
     touch(files);
 
-    struct Seen
-    {
-        bool during = false;
-        QString heading, line, progress;
-        bool mainShown = false, mainBusy = false, buttonsHidden = false, stillOpen = false;
-    };
     const auto runOnce = [&](const QStringList &expected) {
         open();
-        Seen seen;
-        // Fires from the run's repaint, while the files are being renamed.
-        QTimer::singleShot(0, OKBottomDlg, [&] {
-            TOKBottomDlg *dlg = OKBottomDlg;
-            seen.during = true;
-            seen.heading = dlg->Label1->text();
-            seen.line = dlg->Label2->text();
-            seen.progress = dlg->ProgressLine->isVisible() ? dlg->ProgressLine->text() : QString();
-            seen.mainShown = Form1->isVisible();
-            seen.mainBusy = !Form1->FileListBox1->isEnabled() && !Form1->DirectoryListBox1->isEnabled() &&
-                            !Form1->DriveComboBox1->isEnabled() && !Form1->Edit1->isEnabled() &&
-                            !Form1->SpinEdit1->isEnabled() && !Form1->Button1->isVisible();
-            seen.buttonsHidden =
-                !dlg->OKBtn->isVisible() && !dlg->CancelBtn->isVisible() && !dlg->Button1->isVisible();
-            QTest::keyClick(dlg, Qt::Key_Return);
-            QTest::keyClick(dlg, Qt::Key_Escape);
-            dlg->close();
-            seen.stillOpen = dlg->isVisible() && dlg->Label1->text() == runningHeading;
-        });
         OKBottomDlg->OKBtn->click();
+        // The run goes on a thread of its own: until its end reaches the window, the dialog shows the
+        // running view and takes no key nor close.
+        TOKBottomDlg *dlg = OKBottomDlg;
+        QCOMPARE(dlg->Label1->text(), runningHeading);
+        QCOMPARE(dlg->Label2->text(), runningLine(n));
+        QVERIFY(dlg->ProgressLine->isVisible());
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->FileListBox1->isEnabled() && !Form1->DirectoryListBox1->isEnabled() &&
+                !Form1->DriveComboBox1->isEnabled() && !Form1->Edit1->isEnabled() &&
+                !Form1->SpinEdit1->isEnabled() && !Form1->Button1->isVisible());
+        QVERIFY(!dlg->OKBtn->isVisible() && !dlg->CancelBtn->isVisible() && !dlg->Button1->isVisible());
+        QTest::keyClick(dlg, Qt::Key_Return);
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        dlg->close();
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->Label1->text(), runningHeading);
 
-        QVERIFY(seen.during);
-        QCOMPARE(seen.heading, runningHeading);
-        QCOMPARE(seen.line, runningLine(n));
-        QVERIFY2(seen.progress.endsWith(u"／"_s + QString::number(n)), qPrintable(seen.progress));
-        QVERIFY(seen.mainShown);
-        QVERIFY(seen.mainBusy);
-        QVERIFY(seen.buttonsHidden);
-        QVERIFY(seen.stillOpen);
-
+        QTRY_VERIFY(OKBottomDlg->Button1->isVisible());
         QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
         QCOMPARE(OKBottomDlg->Label2->text(), finishedLine(n));
         QVERIFY(OKBottomDlg->Button1->isVisible());
@@ -385,7 +369,7 @@ void TestDialog::keys()
         QCOMPARE(entries(), afterOpening);
         break;
     case Outcome::Run:
-        QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
+        QTRY_COMPARE(OKBottomDlg->Label1->text(), finishedHeading);
         QCOMPARE(entries(), QStringList{u"FaileName_0000.txt"_s});
         break;
     case Outcome::Cancel:
@@ -443,7 +427,7 @@ void TestDialog::startButtonKeys()
     QCOMPARE(entries(), QStringList{u"a.txt"_s});
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
+    QTRY_COMPARE(OKBottomDlg->Label1->text(), finishedHeading);
     QCOMPARE(entries(), QStringList{u"FaileName_0000.txt"_s});
 }
 
@@ -458,7 +442,8 @@ void TestDialog::failedRenamesAreReported_data()
         << u"FaileName_0001.txt"_s
         << QStringList{u"FaileName_0000.txt"_s, u"FaileName_0001.txt"_s, u"FaileName_0002.txt"_s,
                        u"ZORVEL_TMPFILE_0001.txt"_s}
-        << u"1個のファイルは名前を変更できませんでした。"_s
+        << u"1個のファイルは名前を変更できませんでした。ファイルは一時ファイル名（ZORVEL_TMPFILE_…）1個"
+           u"（ZORVEL_TMPFILE_0001.txt）、新しい名前2個です。"_s
         << u"ZORVEL_TMPFILE_0001.txt → FaileName_0001.txt：同じ名前のファイルがあります"_s;
     QTest::newRow("temporary name taken")
         << u"ZORVEL_TMPFILE_0000.txt"_s
@@ -481,7 +466,8 @@ void TestDialog::failedRenamesAreReported()
     QCOMPARE(entries(), finalNames);
     QCOMPARE(OKBottomDlg->Label2->text(), finishedLine(3));
     QVERIFY(OKBottomDlg->FailureSummary->isVisible());
-    QCOMPARE(OKBottomDlg->FailureSummary->text(), summary);
+    // Broken into lines where the text may break.
+    QCOMPARE(OKBottomDlg->FailureSummary->text().remove(u'\n'), summary);
     QVERIFY(OKBottomDlg->FailureList->isVisible());
     QCOMPARE(OKBottomDlg->FailureList->toPlainText(), line);
     QVERIFY(OKBottomDlg->height() > 112);
@@ -529,22 +515,28 @@ void TestDialog::listFollowsTheDirectoryWhileIdle()
     QTRY_COMPARE(list.count(), 4);
 }
 
-void TestDialog::vanishedDirectoryRecoversToIdle_data()
+void TestDialog::directoryGoneAfterConfirmation_data()
 {
     QTest::addColumn<bool>("moved");        // moved away rather than removed
     QTest::addColumn<QStringList>("names"); // in the moved directory afterwards
-    QTest::newRow("removed") << false << QStringList();
+    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("details");
+    QTest::newRow("removed") << false << QStringList() << QStringList{u"不正なﾌｧｲﾙ名です."_s}
+                             << QStringList{u"ファイルは元の名前のまま3個（a.txt、b.txt、c.txt）です。"_s};
     QTest::newRow("moved away") << true
-                                << QStringList{u"ZORVEL_TMPFILE_0000.txt"_s, u"ZORVEL_TMPFILE_0001.txt"_s,
-                                               u"ZORVEL_TMPFILE_0002.txt"_s};
+                                << QStringList{u"FaileName_0000.txt"_s, u"FaileName_0001.txt"_s,
+                                               u"FaileName_0002.txt"_s}
+                                << QStringList() << QStringList();
 }
 
-// The first re-read fails. The error box comes over the first pass's last progress, whether its renames
-// went through or not.
-void TestDialog::vanishedDirectoryRecoversToIdle()
+// The run holds the directory the user confirmed: moved away, its files are renamed where it went; removed,
+// the run stops before it touches anything, says so, and the window goes back to idle.
+void TestDialog::directoryGoneAfterConfirmation()
 {
     QFETCH(bool, moved);
     QFETCH(QStringList, names);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, details);
 
     touch({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s});
     open();
@@ -556,17 +548,17 @@ void TestDialog::vanishedDirectoryRecoversToIdle()
 
     const ErrorBoxCloser closer;
     OKBottomDlg->OKBtn->click();
-
-    QCOMPARE(closer.shown(), QStringList{u"不正なﾌｧｲﾙ名です."_s});
-    QCOMPARE(closer.details(),
-             QStringList{u"ファイルは元の名前か一時ファイル名（ZORVEL_TMPFILE_…）のままです。"_s});
-    QCOMPARE(closer.progress(), QStringList{u"一時ファイル名に変更中　3／3"_s});
-    QVERIFY(mainWindowIdle());
-    QVERIFY(!OKBottomDlg->ProgressLine->isVisible());
+    QTRY_VERIFY(OKBottomDlg->Button1->isVisible() || mainWindowIdle());
+    QCOMPARE(closer.shown(), errors);
+    QCOMPARE(closer.details(), details);
     if (moved) {
+        QVERIFY(!OKBottomDlg->FailureSummary->isVisible());
+        OKBottomDlg->Button1->click();
         QCOMPARE(QDir(movedPath).entryList(QDir::Files, QDir::Name), names);
         QVERIFY(QDir(movedPath).removeRecursively());
     }
+    QVERIFY(mainWindowIdle());
+    QVERIFY(!OKBottomDlg->ProgressLine->isVisible());
 }
 
 QTEST_MAIN(TestDialog)

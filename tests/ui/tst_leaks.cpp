@@ -57,6 +57,7 @@ void TestLeaks::windowsLeaveNoWidget()
 
     Form1->Button1->click();
     OKBottomDlg->OKBtn->click();
+    QTRY_VERIFY(OKBottomDlg->Button1->isVisible());
     QVERIFY(OKBottomDlg->FailureList->isVisible());
     OKBottomDlg->Button1->click();
 
