@@ -31,6 +31,19 @@ FileListBox::FileListBox(QWidget *parent, FileSystem &fileSystem) : QListView(pa
     connect(&m_fileList, &QAbstractItemModel::modelReset, this, &QAbstractItemView::scrollToTop);
 }
 
+QString FileListBox::hintAt(const QPoint &pos) const
+{
+    const QPoint at = viewport()->mapFrom(this, pos);
+    const QModelIndex row = viewport()->rect().contains(at) ? indexAt(at) : QModelIndex();
+    if (!row.isValid())
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int needed = itemDelegateForIndex(row)->sizeHint(option, row).width();
+    return needed > viewport()->width() - visualRect(row).left() ? m_fileList.displayName(row.row())
+                                                                 : QString();
+}
+
 void FileListBox::showSelection()
 {
     const QModelIndex row = m_fileList.index(m_fileList.selectionIndex());

@@ -3,14 +3,16 @@
 
 #include "filelist.h"
 #include "filesystem.h"
+#include "hints.h"
 
 #include <QListView>
 #include <QTimer>
 
 namespace zorvel {
 
-// The file list control: shows a FileList, names only, with the list's selection as its own.
-class FileListBox : public QListView
+// The file list control: shows a FileList, names only, with the list's selection as its own. A name cut off
+// at its edge shows whole as the hint over it.
+class FileListBox : public QListView, public PointHint
 {
     Q_OBJECT
 
@@ -19,6 +21,8 @@ public:
 
     FileList &fileList() { return m_fileList; }
     const FileList &fileList() const { return m_fileList; }
+
+    QString hintAt(const QPoint &pos) const override;
 
 private:
     void showSelection();

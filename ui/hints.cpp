@@ -97,6 +97,19 @@ QString HintController::hintFor(const QWidget *widget)
     return owner && showsHint(owner) ? shownText(owner->property("hint").toString()) : QString();
 }
 
+QString HintController::hintFor(const QWidget *widget, const QPoint &globalPos)
+{
+    const QString hint = hintFor(widget);
+    if (hint.isEmpty())
+        return hint;
+    const QWidget *control =
+        upToWindow(widget, [](const QWidget *w) { return dynamic_cast<const PointHint *>(w) != nullptr; });
+    const QString own =
+        control ? dynamic_cast<const PointHint *>(control)->hintAt(control->mapFromGlobal(globalPos))
+                : QString();
+    return own.isEmpty() ? hint : own;
+}
+
 bool HintController::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -139,14 +152,16 @@ bool HintController::eventFilter(QObject *watched, QEvent *event)
 void HintController::pointerMoved(QWidget *widget, const QPoint &globalPos)
 {
     m_pointer = globalPos;
-    QWidget *target = hintFor(widget).isEmpty() ? nullptr : widget;
-    if (target == m_target) {
+    const QString text = hintFor(widget, globalPos);
+    QWidget *target = text.isEmpty() ? nullptr : widget;
+    if (target == m_target && text == m_targetText) {
         // The pause counts from the last move: the pointer has to rest.
         if (m_showTimer.isActive())
             m_showTimer.start();
         return;
     }
     m_target = target;
+    m_targetText = text;
     if (!target) {
         m_showTimer.stop();
         if (m_shownFor) {
@@ -156,7 +171,7 @@ void HintController::pointerMoved(QWidget *widget, const QPoint &globalPos)
         return;
     }
     // Coming back to the widget whose hint is fading out waits the full pause, for a fresh one.
-    const bool hintUp = m_shownFor && m_shownFor != target && QToolTip::isVisible();
+    const bool hintUp = m_shownFor && (m_shownFor != target || m_shownText != text) && QToolTip::isVisible();
     m_showTimer.start(hintUp ? nextHintPause : firstHintPause);
 }
 
@@ -190,7 +205,9 @@ void HintController::showPending()
 {
     if (!m_target || !m_target->isVisible())
         return;
-    showPlainToolTip(m_pointer, hintFor(m_target), m_target, QRect(), m_hidePause);
+    // What the widget shows there now: a list may have been read again meanwhile.
+    m_shownText = hintFor(m_target, m_pointer);
+    showPlainToolTip(m_pointer, m_shownText, m_target, QRect(), m_hidePause);
     m_shownFor = m_target;
 }
 

@@ -17,6 +17,18 @@ namespace zorvel {
 void showPlainToolTip(const QPoint &globalPos, const QString &text, QWidget *widget = nullptr,
                       const QRect &rect = {}, int msecShowTime = -1);
 
+// A control that shows items answers for a point over it with a text of its own, such as the whole of an
+// item it cuts off there, or with nothing, and its hint shows.
+class PointHint
+{
+public:
+    // The point in the control's own coordinates.
+    virtual QString hintAt(const QPoint &pos) const = 0;
+
+protected:
+    ~PointHint() = default;
+};
+
 // The application's hints, shown as tool tips.
 //
 // A widget carries its hint as the dynamic QString property "hint": the lines separated by "\r", then "|"
@@ -30,7 +42,8 @@ void showPlainToolTip(const QPoint &globalPos, const QString &text, QWidget *wid
 // press, a key press or the wheel, and stays away until the pointer moves to another widget. It goes away
 // too when the pointer moves off to a widget without a hint or leaves the window; back on a hinted widget,
 // it shows again once the pointer has rested 500 ms. Qt's own tool tips are held back wherever a hint is
-// stored.
+// stored. Over a PointHint control whose hints show, the text it gives for the point takes the place of the
+// hint, and each of its items counts as a widget of its own.
 class HintController : public QObject
 {
     Q_OBJECT
@@ -47,6 +60,8 @@ public:
     static QString shownText(const QString &stored);
     // The text the pointer over the widget shows; empty when none shows there.
     static QString hintFor(const QWidget *widget);
+    // The same with the pointer at that point of the screen, where a PointHint may answer.
+    static QString hintFor(const QWidget *widget, const QPoint &globalPos);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,10 +75,12 @@ private:
     void showPending();
 
     QTimer m_showTimer;
-    // The widget under the pointer while it has a hint to show.
+    // The widget under the pointer while it has a hint to show, and that hint.
     QPointer<QWidget> m_target;
-    // The widget the last hint was shown for.
+    QString m_targetText;
+    // The widget the last hint was shown for, and its text.
     QPointer<QWidget> m_shownFor;
+    QString m_shownText;
     QPoint m_pointer;
     int m_hidePause = 2500;
 };

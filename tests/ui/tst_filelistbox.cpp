@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelistbox.h"
+#include "hints.h"
 
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using zorvel::FileListBox;
@@ -35,6 +39,9 @@ private Q_SLOTS:
     void showsFirstRowAfterReading_data();
     void showsFirstRowAfterReading();
     void longNamesAreClipped();
+    void clippedNameShowsWhole_data();
+    void clippedNameShowsWhole();
+    void hintFollowsThePointer();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -113,6 +120,82 @@ void TestFileListBox::longNamesAreClipped()
     QVERIFY(!view.horizontalScrollBar()->isVisible());
     QCOMPARE(view.horizontalScrollBar()->value(), 0);
     QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+}
+
+void TestFileListBox::clippedNameShowsWhole_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown"); // empty: the list's own hint
+    const QByteArray longName = "photo_" + QByteArray(60, 'x') + ".jpg";
+    QTest::newRow("fits") << QByteArray("a.jpg") << QString();
+    QTest::newRow("cut off") << longName << QString::fromLatin1(longName);
+    QTest::newRow("markup, shown as it is")
+        << "<b>" + longName + "<br>" << u"<b>"_s + QString::fromLatin1(longName) + u"<br>"_s;
+    // 写真 in Shift-JIS, shown decoded as in the list.
+    QTest::newRow("Shift-JIS") << QByteArray("\x8e\xca\x90\x5e_") + longName
+                               << u"写真_"_s + QString::fromLatin1(longName);
+    QTest::newRow("wide characters") << QString(30, u'写').toUtf8() << QString(30, u'写');
+}
+
+void TestFileListBox::clippedNameShowsWhole()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+
+    // Made from its bytes: not every name survives a trip through QString.
+    const QByteArray path = QFile::encodeName(m_dir->path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QWidget window;
+    window.setProperty("showHint", true);
+    auto *view = new FileListBox(&window);
+    view->setProperty("hint", u"L|"_s);
+    view->setGeometry(0, 0, 145, 129);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(view->fileList().count(), 1);
+
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    for (const int x : {2, view->viewport()->width() - 2}) {
+        const QPoint at = view->viewport()->mapToGlobal(QPoint(x, row.center().y()));
+        QCOMPARE(zorvel::HintController::hintFor(view->viewport(), at), shown.isEmpty() ? u"L"_s : shown);
+    }
+    // Below the last row there is no name.
+    const QPoint below = view->viewport()->mapToGlobal(QPoint(10, row.bottom() + 20));
+    QCOMPARE(zorvel::HintController::hintFor(view->viewport(), below), u"L"_s);
+}
+
+// The whole name comes up where the pointer rests, and the list's hint on a name that fits.
+void TestFileListBox::hintFollowsThePointer()
+{
+    const QString longName = u"photo_"_s + QString(60, u'x') + u".jpg"_s;
+    for (const QString &name : {u"a.jpg"_s, longName}) {
+        QFile file(m_dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QWidget window;
+    window.setProperty("showHint", true);
+    auto *view = new FileListBox(&window);
+    view->setProperty("hint", u"L1\rL2|"_s);
+    view->setGeometry(0, 0, 145, 129);
+    window.setGeometry(50, 50, 145, 129);
+    zorvel::HintController::instance();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto rowCentre = [&](int row) {
+        return QPoint(20, view->visualRect(view->model()->index(row, 0)).center().y());
+    };
+    QTest::mouseMove(view->viewport(), rowCentre(1));
+    QTRY_COMPARE(QToolTip::text(), longName);
+    QVERIFY(QToolTip::isVisible());
+    QTest::mouseMove(view->viewport(), rowCentre(0));
+    QTRY_COMPARE(QToolTip::text(), u"L1\nL2"_s);
+    QTest::mouseMove(view->viewport(), rowCentre(1));
+    QTRY_COMPARE(QToolTip::text(), longName);
 }
 
 QTEST_MAIN(TestFileListBox)
