@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
@@ -51,6 +52,11 @@ TOKBottomDlg::TOKBottomDlg(QWidget *parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     m_confirmHeading = Label1->text();
+    // Each line would otherwise take the direction of its first letter: a Hebrew or Arabic name there
+    // would turn the whole line around.
+    QTextOption leftToRight = FailureList->document()->defaultTextOption();
+    leftToRight.setTextDirection(Qt::LeftToRight);
+    FailureList->document()->setDefaultTextOption(leftToRight);
     connect(OKBtn, &QPushButton::clicked, this, &TOKBottomDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TOKBottomDlg::CancelBtnClick);
     connect(Button1, &QPushButton::clicked, this, &TOKBottomDlg::Button1Click);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "errorbox.h"
 
+#include "textdirection.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,13 +25,13 @@ void showErrorBox(const QString &message, const QString &detail)
     // Messages carry file names, which may hold markup: it must never be laid out, let alone linked.
     QMessageBox box(QMessageBox::Critical, applicationTitle(), QString(), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    box.setText(message + u'.');
+    box.setText(leftToRight(message + u'.'));
     if (!detail.isEmpty()) {
         // The box makes the detail's label with the first text it gets, in a format of its own choosing.
         box.setInformativeText(u" "_s);
         if (auto *label = box.findChild<QLabel *>(u"qt_msgbox_informativelabel"_s))
             label->setTextFormat(Qt::PlainText);
-        box.setInformativeText(detail);
+        box.setInformativeText(leftToRight(detail));
     }
     box.setObjectName(u"ErrorBox"_s);
     box.exec();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hints.h"
 
+#include "textdirection.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -64,7 +66,7 @@ void showPlainToolTip(const QPoint &globalPos, const QString &text, QWidget *wid
         QToolTip::showText(globalPos, u" "_s, widget, rect, msecShowTime);
     if (QLabel *label = shownTipLabel())
         label->setTextFormat(Qt::PlainText);
-    QToolTip::showText(globalPos, text, widget, rect, msecShowTime);
+    QToolTip::showText(globalPos, leftToRight(text), widget, rect, msecShowTime);
 }
 
 HintController &HintController::instance()

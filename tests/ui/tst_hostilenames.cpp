@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
+#include <cerrno>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,12 @@ QLabel *toolTipLabel()
             return qobject_cast<QLabel *>(window);
     }
     return nullptr;
+}
+
+// Left-to-right marks are the windows' own: a name shows its own escaped.
+QString withoutMarks(QString text)
+{
+    return text.remove(QChar(0x200E));
 }
 
 QStringList rows(const QAbstractItemModel &model)
@@ -108,6 +116,9 @@ void TestHostileNames::everyViewShowsTheNameInert_data()
     QTest::newRow("control characters")
         << "\x1B[2J\t\x7F\xC2\x85.txt"_ba << u"\\u001B[2J\\u0009\\u007F\\u0085.txt"_s
         << u"ZORVEL_TMPFILE_0000.txt"_s;
+    // Laid out on its own, a line starting with it would run right to left, its parts in reverse order.
+    QTest::newRow("right-to-left letters") << u"\u05D0\u05D1\u05D2 2.txt"_s.toUtf8()
+                                           << u"\u05D0\u05D1\u05D2 2.txt"_s << u"ZORVEL_TMPFILE_0000.txt"_s;
     QTest::newRow("paragraph separator")
         << u"a\u2029b.txt"_s.toUtf8() << u"a\\u2029b.txt"_s << u"ZORVEL_TMPFILE_0000.txt"_s;
 }
@@ -142,7 +153,8 @@ void TestHostileNames::everyViewShowsTheNameInert()
         zorvel::showPlainToolTip(Form1->mapToGlobal(QPoint(20, 20)), shown, Form1->FileListBox1);
         QLabel *tip = toolTipLabel();
         QVERIFY(tip);
-        QCOMPARE(tip->text(), shown);
+        QCOMPARE(withoutMarks(tip->text()), shown);
+        QVERIFY(!tip->text().isRightToLeft());
         QCOMPARE(tip->textFormat(), Qt::PlainText);
         QToolTip::hideText();
         QTRY_VERIFY(!QToolTip::isVisible());
@@ -165,14 +177,16 @@ void TestHostileNames::everyViewShowsTheNameInert()
     });
     closer.start(10);
     zorvel::guarded([&] {
-        zorvel::TwoNamesError error(name, "ZORVEL_TMPFILE_0000.txt");
+        zorvel::LostFileError error(name, EIO);
         error.setDetail(shown);
         throw error;
     });
     closer.stop();
     QVERIFY2(message.text.contains(u"「"_s + shown + u"」"_s), qPrintable(message.text));
+    QVERIFY(!message.text.isRightToLeft());
     QCOMPARE(message.format, Qt::PlainText);
-    QCOMPARE(detail.text, shown);
+    QCOMPARE(withoutMarks(detail.text), shown);
+    QVERIFY(!detail.text.isRightToLeft());
     QCOMPARE(detail.format, Qt::PlainText);
 
     Form1->Button1->click();
@@ -181,6 +195,8 @@ void TestHostileNames::everyViewShowsTheNameInert()
     QTRY_VERIFY(OKBottomDlg->Button1->isVisible());
     QCOMPARE(OKBottomDlg->FailureList->toPlainText(),
              shown + u" → "_s + temporary + u"：同じ名前のファイルがあります"_s);
+    for (QTextBlock line = OKBottomDlg->FailureList->document()->begin(); line.isValid(); line = line.next())
+        QCOMPARE(line.textDirection(), Qt::LeftToRight);
     OKBottomDlg->Button1->click();
 
     zorvel::Volume fixed{"/", "ext4", "/dev/sda1", "/", name, "8:1", zorvel::VolumeKind::Fixed};
