@@ -24,6 +24,30 @@ bool isNameOf(FileSystem &fs, int dirFd, const QByteArray &name, const struct st
     return fs.statAt(dirFd, name, AT_SYMLINK_NOFOLLOW, st) == 0 && isSameFile(st, file);
 }
 
+// Which of the two names the directory lists now, read from the directory itself: after an error answer the
+// kernel's name and attribute caches (a FUSE mount keeps them for a second) can still show what was before.
+struct Listed
+{
+    bool read = false;
+    bool from = false;
+    bool to = false;
+};
+
+Listed listedNow(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArray &to)
+{
+    Listed listed;
+    int fd = -1;
+    if (fs.reopenDirectory(dirFd, fd) != 0)
+        return listed;
+    const int err = fs.readDirectory(fd, [&](QByteArrayView name, unsigned char, ino_t) {
+        listed.from = listed.from || name == from;
+        listed.to = listed.to || name == to;
+    });
+    fs.close(fd);
+    listed.read = err == 0;
+    return listed;
+}
+
 // Where there are neither RENAME_NOREPLACE nor hard links, the new name is taken first by an empty file of
 // our own, so that another program making that name from now on finds it taken; the rename then replaces
 // only that file. This has a race left: a program that writes into or renames over the reservation between
@@ -42,7 +66,16 @@ int renameOverReservation(FileSystem &fs, int dirFd, const QByteArray &from, con
     if (!isStillOurs())
         return EEXIST;
     const int err = fs.renameAt(dirFd, from, to);
-    if (err && isStillOurs())
+    if (err == 0)
+        return 0;
+    // An error answer may come after a rename that was done, and then the new name holds the file. Our
+    // empty file goes only when the directory still lists the old name; where it cannot tell, both stay.
+    const Listed listed = listedNow(fs, dirFd, from, to);
+    if (!listed.read)
+        return err;
+    if (!listed.from)
+        return listed.to ? 0 : err;
+    if (isStillOurs())
         fs.unlinkAt(dirFd, to);
     return err;
 }
@@ -51,9 +84,15 @@ int renameOverReservation(FileSystem &fs, int dirFd, const QByteArray &from, con
 int finishLink(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArray &to, int err)
 {
     struct stat file;
+    if (fs.statAt(dirFd, to, AT_SYMLINK_NOFOLLOW, file) != 0)
+        return 0;
     // The old name can be gone all the same (a retransmitted NFS request answers ENOENT to a removal that
-    // was done): then the rename is done, and removing the new name would remove the file's last name.
-    if (fs.statAt(dirFd, to, AT_SYMLINK_NOFOLLOW, file) != 0 || !isNameOf(fs, dirFd, from, file))
+    // was done): then the rename is done, and removing the new name would remove the file's last name. The
+    // directory says so; a cached look could still show the old name.
+    const Listed listed = listedNow(fs, dirFd, from, to);
+    if (!listed.read)
+        throw TwoNamesError(from, to);
+    if (!listed.from || !isNameOf(fs, dirFd, from, file))
         return 0;
     // Leave the file as it was rather than under two names.
     if (fs.unlinkAt(dirFd, to) != 0 && isNameOf(fs, dirFd, to, file))

@@ -9,6 +9,7 @@
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -151,6 +152,10 @@ public:
     std::function<int(const QByteArray &name)> refuseUnlink; // errno for a name that cannot be removed
     // errno for a name that unlink removes and then reports as not removed (a retransmitted NFS request)
     std::function<int(const QByteArray &name)> failAfterUnlink;
+    // errno for a file that a plain rename moves and then reports as not moved (a reply lost on the way)
+    std::function<int(const QByteArray &name)> failAfterRename;
+    // Each name's stat answered as first seen, as a kernel's attribute cache answers for a while.
+    bool cachedStats = false;
     // Another program at work in the directory: called with "link", "reserve" and "rename" before each
     // call that makes a name, and with "reserved" after a reservation was made.
     std::function<void(QByteArrayView call, const QByteArray &name)> meanwhile;
@@ -206,7 +211,22 @@ public:
         happen("rename", to);
         if (const int err = refused(from))
             return err;
-        return FileSystem::renameAt(dirFd, from, to);
+        const int err = FileSystem::renameAt(dirFd, from, to);
+        return err == 0 && failAfterRename ? failAfterRename(from) : err;
+    }
+
+    int statAt(int dirFd, const QByteArray &name, int flags, struct stat &st) override
+    {
+        if (!cachedStats)
+            return FileSystem::statAt(dirFd, name, flags, st);
+        const auto cached = m_stats.constFind({name, flags});
+        if (cached != m_stats.cend()) {
+            st = cached->second;
+            return cached->first;
+        }
+        const int err = FileSystem::statAt(dirFd, name, flags, st);
+        m_stats.insert({name, flags}, {err, st});
+        return err;
     }
 
     int reserveName(int dirFd, const QByteArray &name, struct stat &st) override
@@ -261,6 +281,8 @@ public:
 
 private:
     int refused(const QByteArray &name) const { return refuseRename ? refuseRename(name) : 0; }
+
+    QHash<std::pair<QByteArray, int>, std::pair<int, struct stat>> m_stats;
     void happen(QByteArrayView call, const QByteArray &name)
     {
         if (meanwhile)

@@ -39,6 +39,13 @@ void TestMediaFaults::runStopsOrReports_data()
     QTest::newRow("faultfs, listing fails at the re-read")
         << Medium::FaultFs << QStringList() << QStringList{u"--readdir-eio-after=2"_s} << base
         << QStringLiteral("I/O ｴﾗｰ (21)") << 0 << QByteArray();
+    // The rename goes through and its answer is lost, on a medium that leaves only the reservation path;
+    // the kernel still holds the empty reservation's attributes: the file must keep its new name.
+    QTest::newRow("faultfs, a rename done and answered with EIO, attributes cached")
+        << Medium::FaultFs
+        << QStringList{u"--no-rename-flags"_s, u"--link-error=EPERM"_s,
+                       u"--rename-done-then-eio=IMG_0002.jpg"_s, u"--attr-timeout=1"_s}
+        << QStringList() << base << QString() << 0 << QByteArray();
     QTest::newRow("faultfs, rename destroys the file")
         << Medium::FaultFs << QStringList{u"--rename-loses-non-ascii"_s} << QStringList()
         << QByteArray("写真_") << QStringLiteral("「ZORVEL_TMPFILE_0000.jpg」の名前を変えようとしたところ")

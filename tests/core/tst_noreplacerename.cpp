@@ -116,19 +116,25 @@ void TestNoReplaceRename::removalAfterLink_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArrayList>("after");
     QTest::addColumn<QString>("error"); // the TwoNamesError's message
+    QTest::addColumn<bool>("cached");   // stats answered as first seen
 
-    QTest::newRow("removal refused: undone")
-        << ErrnoByName{{"old", EBUSY}} << ErrnoByName{} << EBUSY << QByteArrayList{"old"} << QString();
-    // A retransmitted NFS request answers ENOENT to a removal that was done: undoing would lose the file.
-    QTest::newRow("removal done, reported failed")
-        << ErrnoByName{} << ErrnoByName{{"old", ENOENT}} << 0 << QByteArrayList{"new"} << QString();
+    QTest::newRow("removal refused: undone") << ErrnoByName{{"old", EBUSY}} << ErrnoByName{} << EBUSY
+                                             << QByteArrayList{"old"} << QString() << false;
+    // A retransmitted NFS request answers ENOENT to a removal that was done: undoing would lose the file,
+    // also where a cache still shows the old name.
+    for (const bool cached : {false, true}) {
+        QTest::addRow("removal done, reported failed%s", cached ? ", old name cached" : "")
+            << ErrnoByName{} << ErrnoByName{{"old", ENOENT}} << 0 << QByteArrayList{"new"} << QString()
+            << cached;
+    }
     QTest::newRow("removal refused, undo done but reported failed")
         << ErrnoByName{{"old", EBUSY}} << ErrnoByName{{"new", ENOENT}} << EBUSY << QByteArrayList{"old"}
-        << QString();
+        << QString() << false;
     // An append-only directory: the run must stop rather than double every file.
     QTest::newRow("removal and undo refused")
         << ErrnoByName{{"old", EPERM}, {"new", EPERM}} << ErrnoByName{} << 0 << QByteArrayList{"new", "old"}
-        << QStringLiteral("名前の変更を元に戻せず、ファイルが「old」と「new」の二つの名前で残っています");
+        << QStringLiteral("名前の変更を元に戻せず、ファイルが「old」と「new」の二つの名前で残っています")
+        << false;
 }
 
 void TestNoReplaceRename::removalAfterLink()
@@ -138,15 +144,20 @@ void TestNoReplaceRename::removalAfterLink()
     QFETCH(int, result);
     QFETCH(QByteArrayList, after);
     QFETCH(QString, error);
+    QFETCH(bool, cached);
     const fixture::ScratchDir tmp;
     const QByteArray dir = tmp.path();
     QVERIFY(fixture::write(dir, "old", "O"));
     fixture::TestFileSystem fs;
     fs.refuseNoReplaceFlag = true;
+    fs.cachedStats = cached;
     fs.refuseUnlink = answer(refused);
     fs.failAfterUnlink = answer(failedAfter);
     int dirFd = -1;
     QCOMPARE(fs.openDirectory(dir, dirFd), 0);
+    // The old name looked at before, as a listing does: a cache holds it from then on.
+    struct stat seen;
+    QCOMPARE(fs.statAt(dirFd, "old", AT_SYMLINK_NOFOLLOW, seen), 0);
     QString message;
     try {
         QCOMPARE(renameNoReplace(fs, dirFd, "old", "new"), result);
@@ -170,15 +181,19 @@ void TestNoReplaceRename::reservation_data()
     QTest::addColumn<int>("renameError");
     QTest::addColumn<int>("result");
     QTest::addColumn<QByteArrayList>("after");
+    QTest::addColumn<int>("errorAfterRename"); // the rename done, then answered with this
 
     QTest::newRow("another program makes the name first")
-        << QByteArray("reserve") << QByteArray("make") << 0 << EEXIST << QByteArrayList{"new", "old"};
+        << QByteArray("reserve") << QByteArray("make") << 0 << EEXIST << QByteArrayList{"new", "old"} << 0;
     QTest::newRow("another program writes into the reservation")
-        << QByteArray("reserved") << QByteArray("write") << 0 << EEXIST << QByteArrayList{"new", "old"};
+        << QByteArray("reserved") << QByteArray("write") << 0 << EEXIST << QByteArrayList{"new", "old"} << 0;
     QTest::newRow("the rename fails")
-        << QByteArray() << QByteArray() << EBUSY << EBUSY << QByteArrayList{"old"};
+        << QByteArray() << QByteArray() << EBUSY << EBUSY << QByteArrayList{"old"} << 0;
     QTest::newRow("the rename fails after another program wrote into the reservation")
-        << QByteArray("rename") << QByteArray("write") << EBUSY << EBUSY << QByteArrayList{"new", "old"};
+        << QByteArray("rename") << QByteArray("write") << EBUSY << EBUSY << QByteArrayList{"new", "old"} << 0;
+    // A cache still shows the empty reservation where the file now is: the file must stay.
+    QTest::newRow("the rename is done and answered with EIO")
+        << QByteArray() << QByteArray() << 0 << 0 << QByteArrayList{"new"} << EIO;
 }
 
 void TestNoReplaceRename::reservation()
@@ -188,12 +203,16 @@ void TestNoReplaceRename::reservation()
     QFETCH(int, renameError);
     QFETCH(int, result);
     QFETCH(QByteArrayList, after);
+    QFETCH(int, errorAfterRename);
     const fixture::ScratchDir tmp;
     const QByteArray dir = tmp.path();
     QVERIFY(fixture::write(dir, "old", "O"));
     fixture::TestFileSystem fs;
     fs.refuseNoReplaceFlag = true;
     fs.linkError = EPERM;
+    fs.cachedStats = errorAfterRename != 0;
+    if (errorAfterRename)
+        fs.failAfterRename = [=](const QByteArray &) { return errorAfterRename; };
     fs.meanwhile = [&](QByteArrayView call, const QByteArray &name) {
         if (call == when)
             QVERIFY(meddle(dir, name, what));
@@ -205,6 +224,10 @@ void TestNoReplaceRename::reservation()
     QCOMPARE(renameNoReplace(fs, dirFd, "old", "new"), result);
     fs.close(dirFd);
     QCOMPARE(entries(dir), after);
+    if (errorAfterRename) {
+        QCOMPARE(contents(dir, "new"), QByteArray("O"));
+        return;
+    }
     QCOMPARE(contents(dir, "old"), QByteArray("O"));
     if (after.contains("new"))
         QCOMPARE(contents(dir, "new"), QByteArray("theirs"));

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void tenThousandFiftyFilesKeepShownOrder();
     void renamesLandInListedDirectory();
     void directoryMovedBetweenPasses();
+    void filesReplacedDuringConfirmation();
     void progressFollowsEachFile();
     void mediumFaults_data();
     void mediumFaults();
@@ -387,6 +388,34 @@ void TestRenameRun::directoryMovedBetweenPasses()
     QCOMPARE(entries(dir), QByteArrayList{"ZORVEL_TMPFILE_0000.txt"});
 }
 
+// Between the confirmation and the run, other programs put a directory, a FIFO and a link to a directory in
+// place of listed files: those entries keep their names, and the run says so; the rest are renamed.
+void TestRenameRun::filesReplacedDuringConfirmation()
+{
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        QVERIFY(touch(dir, name));
+    FileList list(FileSystem::system());
+    list.setDirectory(dir);
+    RenameRun run(list, "FaileName_", 0);
+    for (const char *name : {"b.txt", "c.txt", "d.txt"})
+        QVERIFY(::unlink((dir + '/' + name).constData()) == 0);
+    QVERIFY(makeDirectory(dir, "b.txt"));
+    QVERIFY(::mkfifo((dir + "/c.txt").constData(), 0644) == 0);
+    QVERIFY(::symlink(".", (dir + "/d.txt").constData()) == 0);
+
+    const RenameReport report = run.perform();
+    QCOMPARE(entries(dir), (QByteArrayList{"FaileName_0000.txt", "b.txt", "c.txt", "d.txt"}));
+    QCOMPARE(report.standing.final, 1);
+    QCOMPARE(report.standing.left, 3);
+    QCOMPARE(standingText(report.standing),
+             QStringLiteral(
+                 "ファイルは新しい名前1個です。ほかのプログラムが変えたため手を付けなかったもの3個（b.txt、"
+                 "c.txt、d.txt）。"));
+    QCOMPARE(report.count, 1);
+}
+
 // Each pass tells how far it has come before each rename, and ends synced.
 void TestRenameRun::progressFollowsEachFile()
 {
@@ -451,6 +480,23 @@ void TestRenameRun::mediumFaults_data()
         << QStringLiteral("「ZORVEL_TMPFILE_0001.txt」がなくなっていたため、中止しました")
         << QStringLiteral("ファイルは一時ファイル名（ZORVEL_TMPFILE_…）2個（ZORVEL_TMPFILE_0000.txt、"
                           "ZORVEL_TMPFILE_0002.txt）、見つからないもの1個（ZORVEL_TMPFILE_0001.txt）です。");
+    const auto replaced = [](const char *how) {
+        return BetweenPasses([how](const QByteArray &dir) {
+            const QByteArray name = dir + "/ZORVEL_TMPFILE_0001.txt";
+            QVERIFY(::rename(name.constData(), (dir + "/../away.txt").constData()) == 0);
+            QVERIFY(QByteArray(how) == "fifo" ? ::mkfifo(name.constData(), 0644) == 0
+                                              : fixture::write(dir, "ZORVEL_TMPFILE_0001.txt", "theirs"));
+        });
+    };
+    // Another program's entry at a temporary name is not the run's: it keeps its name, and the run stops.
+    for (const char *how : {"file", "fifo"}) {
+        QTest::addRow("a temporary name taken over by another program's %s", how)
+            << QByteArray("FaileName_") << 0 << false << replaced(how) << temporary << 0
+            << QStringLiteral("「ZORVEL_TMPFILE_0001.txt」がほかのものに置き換わっていたため、中止しました")
+            << QStringLiteral(
+                   "ファイルは一時ファイル名（ZORVEL_TMPFILE_…）2個（ZORVEL_TMPFILE_0000.txt、"
+                   "ZORVEL_TMPFILE_0002.txt）、見つからないもの1個（ZORVEL_TMPFILE_0001.txt）です。");
+    }
     QTest::newRow("a link to a listed file") << QByteArray("FaileName_") << 0 << false << BetweenPasses()
                                              << QByteArrayList{} << 0 << QString() << QString();
 }
