@@ -69,27 +69,30 @@ std::vector<QByteArray> renameAll(int dirFd, const std::vector<QByteArray> &name
 
 } // namespace
 
-double limitRun(const std::string &directory, const std::string &baseName)
+LimitTimes limitRun(const std::string &directory, const std::string &baseName)
 {
+    LimitTimes times;
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         throw std::runtime_error("limit: cannot open " + directory);
     std::vector<QByteArray> original;
+    double start = now();
     listPlainFiles(dirFd, [&](QByteArrayView name) { original.push_back(name.toByteArray()); });
+    times.listing = now() - start;
     sortNames(original);
     const QByteArray base = QByteArray::fromStdString(baseName);
-    double start = now();
+    start = now();
     std::vector<QByteArray> made = renameAll(dirFd, original, temporaryName);
-    double renaming = now() - start;
+    times.renames = now() - start;
     const std::vector<QByteArray> temporary = listMade(dirFd, made, temporaryPrefix);
     start = now();
     made = renameAll(dirFd, temporary, [&](qint64 position, const QByteArray &name) {
         return finalName(base, 0, position, name);
     });
-    renaming += now() - start;
+    times.renames += now() - start;
     listMade(dirFd, made, base);
     ::close(dirFd);
-    return renaming;
+    return times;
 }
 
 } // namespace zorvel::bench

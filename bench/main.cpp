@@ -146,6 +146,7 @@ public:
                 const std::vector<std::string> names = testFileNames(count);
                 m_syncSeconds.clear();
                 m_renameSeconds.clear();
+                m_listingSeconds.clear();
                 const std::vector<Contender> all = contenders(names);
                 const Comparison timings = compareAlternating(
                     all, names, fs.root + "/run", repetitionsFor(count, fs.label == "disk", m_options));
@@ -158,6 +159,8 @@ public:
                 }
                 printRow(fs.label, count, "renames", summarize(m_renameSeconds),
                          shareText(m_renameSeconds, timings.wall[0], "of the limit"));
+                printRow(fs.label, count, "listing", summarize(m_listingSeconds),
+                         shareText(m_listingSeconds, timings.wall[0], "of the limit"));
                 printRow(fs.label, count, "fsync", summarize(m_syncSeconds),
                          shareText(m_syncSeconds, timings.wall[1], "of the core run"));
                 std::vector<double> perRename;
@@ -167,8 +170,9 @@ public:
                                       summarize(perRename).median});
             }
         }
-        std::printf("(renames: the limit's 2N renames alone; fsync: the two directory syncs inside the core "
-                    "run)\n\n");
+        std::printf(
+            "(renames: the limit's 2N renames alone; listing: one reading of the directory by the limit, "
+            "without its sort; fsync: the directory syncs inside the core run)\n\n");
 
         if (!m_options.renamesOnly) {
             listings();
@@ -196,7 +200,11 @@ private:
         return {
             {"limit",
              {},
-             [this](const std::string &d) { m_renameSeconds.push_back(limitRun(d, baseName)); },
+             [this](const std::string &d) {
+                 const LimitTimes times = limitRun(d, baseName);
+                 m_renameSeconds.push_back(times.renames);
+                 m_listingSeconds.push_back(times.listing);
+             },
              expectFiles(ours)},
             {"core",
              {},
@@ -320,6 +328,7 @@ private:
     GuiRun m_gui;
     std::vector<double> m_syncSeconds;
     std::vector<double> m_renameSeconds;
+    std::vector<double> m_listingSeconds;
 };
 
 Options parse(int argc, char **argv)
