@@ -8,6 +8,7 @@
 #include "errorbox.h"
 #include "namedecoding.h"
 #include "phrasewrap.h"
+#include "textdirection.h"
 #include "transientwindow.h"
 
 #include <QCoreApplication>
@@ -264,8 +265,9 @@ void TOKBottomDlg::showBelow(const QString &summary, bool withList)
     // The finished view grows downwards by what it has to say, and by the failure list only when there
     // are failures.
     constexpr int margin = 8;
-    FailureSummary->setText(
-        zorvel::wrapAtPhrases(summary, FailureSummary->fontMetrics(), FailureSummary->width()));
+    // A stopped run's message may start with a file's name.
+    FailureSummary->setText(zorvel::leftToRight(
+        zorvel::wrapAtPhrases(summary, FailureSummary->fontMetrics(), FailureSummary->width())));
     const int summaryHeight = summary.isEmpty() ? 0 : FailureSummary->heightForWidth(FailureSummary->width());
     FailureSummary->resize(FailureSummary->width(), summaryHeight);
     FailureSummary->setVisible(!summary.isEmpty());
