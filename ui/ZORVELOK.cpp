@@ -2,6 +2,7 @@
 #include "ZORVELOK.h"
 
 #include "Zorvel100.h"
+#include "attention.h"
 #include "classicfont.h"
 #include "endsignals.h"
 #include "error.h"
@@ -229,6 +230,7 @@ void TOKBottomDlg::showFinishedView(const zorvel::RenameReport &report)
     // Showing the main window may have taken the keyboard from the dialog.
     raise();
     activateWindow();
+    zorvel::askAttentionIfAway(this);
 }
 
 void TOKBottomDlg::showFailures(const zorvel::RenameReport &report)

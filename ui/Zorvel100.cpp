@@ -3,11 +3,13 @@
 
 #include "ZORVELOK.h"
 #include "classicfont.h"
+#include "droppeddirectory.h"
 #include "errorbox.h"
 #include "hints.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 
 TForm1 *Form1 = nullptr;
 
@@ -28,6 +30,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     DirectoryListBox1->setFileList(FileListBox1);
     DriveComboBox1->setDirectoryList(DirectoryListBox1);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    setAcceptDrops(true);
     m_watcher = new zorvel::DirectoryWatcher(FileListBox1->fileList(), this);
     FormCreate();
 }
@@ -62,6 +65,40 @@ void TForm1::Button1Click()
 void TForm1::setListHeld(bool held)
 {
     m_watcher->setBusy(held);
+}
+
+QByteArray TForm1::directoryToTake(const QDropEvent *event) const
+{
+    // Not while the list is held for a run: the directory list cannot be used then either.
+    if (!DirectoryListBox1->isEnabled() || !(event->possibleActions() & Qt::CopyAction))
+        return {};
+    return zorvel::droppedDirectory(event->mimeData());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (directoryToTake(event).isEmpty())
+        return;
+    // Copy: the file manager leaves the folder where it is.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent *event)
+{
+    // The whole window takes the folder; the accepted enter has said so already.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QByteArray directory = directoryToTake(event);
+    if (directory.isEmpty())
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    zorvel::guarded([&] { DirectoryListBox1->setDirectory(directory); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

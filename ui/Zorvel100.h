@@ -25,9 +25,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A folder dropped from a file manager is chosen as the directory list would choose it.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void FormCreate();
+    // The directory the drag carries, where one may be chosen now; empty otherwise.
+    QByteArray directoryToTake(const QDropEvent *event) const;
 
     zorvel::DirectoryWatcher *m_watcher;
 };

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestMainWindow : public QObject
 {
@@ -24,6 +27,8 @@ private Q_SLOTS:
     void hintStaysUp();
     void listsTheStartDirectory();
     void viewAndListShareTheSelection();
+    void droppedFolder_data();
+    void droppedFolder();
 
 private:
     QTemporaryDir m_dir;
@@ -213,6 +218,78 @@ void TestMainWindow::viewAndListShareTheSelection()
     list.setSelectionIndex(-1);
     QTRY_VERIFY(!view->currentIndex().isValid());
     QVERIFY(view->selectionModel()->selectedIndexes().isEmpty());
+}
+
+void TestMainWindow::droppedFolder_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("data");   // "%1" stands for the scratch directory's path, percent-encoded
+    QTest::addColumn<QByteArray>("chosen"); // below the scratch directory; empty: refused
+
+    const QByteArray uris = "text/uri-list";
+    QTest::newRow("folder") << uris << QByteArray("file://%1/photos\r\n") << QByteArray("photos");
+    QTest::newRow("with a slash at the end")
+        << uris << QByteArray("file://%1/photos/") << QByteArray("photos");
+    QTest::newRow("named for this machine")
+        << uris << QByteArray("file://localhost%1/photos") << QByteArray("photos");
+    QTest::newRow("comment, spaces and a percent sign")
+        << uris << QByteArray("# from a file manager\r\nfile://%1/a%20b%25c\r\n") << QByteArray("a b%c");
+    // 写真 in Shift-JIS.
+    QTest::newRow("name that is not UTF-8")
+        << uris << QByteArray("file://%1/%8E%CA%90%5E") << QByteArray("\x8e\xca\x90\x5e");
+    QTest::newRow("file") << uris << QByteArray("file://%1/photos/a.jpg") << QByteArray();
+    QTest::newRow("two folders") << uris << QByteArray("file://%1/photos\r\nfile://%1/a%20b%25c\r\n")
+                                 << QByteArray();
+    QTest::newRow("no such folder") << uris << QByteArray("file://%1/gone") << QByteArray();
+    QTest::newRow("another machine") << uris << QByteArray("file://elsewhere%1/photos") << QByteArray();
+    QTest::newRow("not a file URL") << uris << QByteArray("sftp://host%1/photos") << QByteArray();
+    QTest::newRow("text") << QByteArray("text/plain") << QByteArray("%1/photos") << QByteArray();
+}
+
+// A folder dragged from a file manager onto the window is listed, as if chosen in the directory list.
+void TestMainWindow::droppedFolder()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, chosen);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QByteArray root = QFile::encodeName(QDir(scratch.path()).canonicalPath());
+    for (const QByteArray &name : {QByteArray("photos"), QByteArray("a b%c"), QByteArray("\x8e\xca\x90\x5e")})
+        QVERIFY(::mkdir((root + '/' + name).constData(), 0755) == 0);
+    const int fd = ::open((root + "/photos/a.jpg").constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+
+    zorvel::FileList &list = m_form->FileListBox1->fileList();
+    const QByteArray before = list.directory();
+    QMimeData mime;
+    mime.setData(QString::fromLatin1(format), QByteArray(data).replace("%1", root.toPercentEncoding("/")));
+    const QPoint over = m_form->GroupBox2->geometry().center();
+    QDragEnterEvent enter(over, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_form, &enter);
+    QCOMPARE(enter.isAccepted(), !chosen.isEmpty());
+    if (!chosen.isEmpty()) {
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(over, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m_form, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(list.directory(), root + '/' + chosen);
+        QCOMPARE(m_form->DirectoryListBox1->directory(), list.directory());
+    }
+    if (chosen.isEmpty() || chosen == "photos")
+        QCOMPARE(list.count(), chosen.isEmpty() ? 3 : 1);
+
+    // Held for a run, the list takes nothing, as the directory list does not.
+    m_form->DirectoryListBox1->setEnabled(false);
+    QDragEnterEvent held(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(m_form, &held);
+    QVERIFY(!held.isAccepted());
+    m_form->DirectoryListBox1->setEnabled(true);
+
+    m_form->DirectoryListBox1->setDirectory(before);
+    QCOMPARE(list.directory(), before);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "attention.h"
 #include "windowicon.h"
 
 #include <QApplication>
@@ -141,6 +142,8 @@ private Q_SLOTS:
     void dialogStaysInFront();
     void minimisedConfirmationComesBack();
     void windowIconInEverySize();
+    void attentionWhenAway_data();
+    void attentionWhenAway();
 
 private:
     // Each test renames the files of a directory of its own.
@@ -250,6 +253,50 @@ void TestStacking::windowIconInEverySize()
         QCOMPARE(sizes, (QList<quint32>{16, 22, 24, 32, 48, 64, 128, 256}));
     }
     OKBottomDlg->CancelBtn->click();
+}
+
+void TestStacking::attentionWhenAway_data()
+{
+    QTest::addColumn<bool>("away");
+    QTest::newRow("with the window") << false;
+    QTest::newRow("with another program") << true;
+}
+
+// The end of a run asks for attention only when the user has gone to another program meanwhile, and the
+// desktop stops asking once the window is brought forward.
+void TestStacking::attentionWhenAway()
+{
+    QFETCH(bool, away);
+
+    xcb_connection_t *c = connection();
+    // Another program's window, as far as the window manager and Qt are concerned.
+    const xcb_window_t other = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, other, rootWindow(), 500, 400, 200, 150, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, other);
+    xcb_flush(c);
+    const auto activeIs = [](quint32 window) {
+        return windowProperty(rootWindow(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW).value(0) == window;
+    };
+    const auto demandsAttention = [] {
+        return windowProperty(quint32(Form1->winId()), "_NET_WM_STATE", XCB_ATOM_ATOM)
+            .contains(atom("_NET_WM_STATE_DEMANDS_ATTENTION"));
+    };
+    const quint32 chosen = away ? other : quint32(Form1->winId());
+    QVERIFY(windowManagerCaughtUp());
+    sendToWindowManager(chosen, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+    QTRY_VERIFY(activeIs(chosen));
+    QTRY_COMPARE(QApplication::activeWindow() == nullptr, away);
+
+    zorvel::askAttentionIfAway(Form1);
+    QVERIFY(windowManagerCaughtUp());
+    QCOMPARE(demandsAttention(), away);
+    if (away) {
+        sendToWindowManager(quint32(Form1->winId()), "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
+        QTRY_VERIFY(!demandsAttention());
+    }
+    xcb_destroy_window(c, other);
+    xcb_flush(c);
 }
 
 QTEST_MAIN(TestStacking)
