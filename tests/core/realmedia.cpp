@@ -24,6 +24,7 @@ namespace {
 
 constexpr int commandTimeoutMs = 30000;
 constexpr qint64 imageSize = 16 * 1024 * 1024;
+constexpr qint64 cardSize = 64 * 1024 * 1024;
 
 struct Command
 {
@@ -85,6 +86,7 @@ Driver driverOf(Medium medium)
     case Medium::Exfat:
         return {"mkfs.exfat", "mount.exfat-fuse", "exfatprogs, exfat-fuse"};
     case Medium::Fat:
+    case Medium::FatCard:
         return {"mkfs.vfat", "fusefat", "dosfstools, fusefat"};
     case Medium::FaultFs:
         break;
@@ -100,6 +102,8 @@ QStringList makeFsArguments(Medium medium, const QString &image)
     case Medium::Exfat:
     case Medium::Fat:
         return {image};
+    case Medium::FatCard:
+        return {QStringLiteral("-F"), QStringLiteral("16"), image};
     case Medium::FaultFs:
         break;
     }
@@ -108,7 +112,7 @@ QStringList makeFsArguments(Medium medium, const QString &image)
 
 QStringList mountArguments(Medium medium, const QString &device, const QString &mountPoint)
 {
-    if (medium == Medium::Fat)
+    if (medium == Medium::Fat || medium == Medium::FatCard)
         return {QStringLiteral("-o"), QStringLiteral("rw+"), device, mountPoint};
     return {device, mountPoint};
 }
@@ -209,6 +213,8 @@ const char *mediumName(Medium medium)
         return "exfat-fuse";
     case Medium::Fat:
         return "fusefat";
+    case Medium::FatCard:
+        return "fusefat (FAT16, 64 MiB)";
     }
     return "";
 }
@@ -285,7 +291,8 @@ bool Mount::mountImage()
 
     m_image = m_scratch + "/image";
     QFile image(QFile::decodeName(m_image));
-    if (!image.open(QIODevice::WriteOnly) || !image.resize(imageSize)) {
+    if (!image.open(QIODevice::WriteOnly) ||
+        !image.resize(m_medium == Medium::FatCard ? cardSize : imageSize)) {
         m_error = QStringLiteral("cannot make the image: ") + image.errorString();
         return false;
     }

@@ -20,9 +20,10 @@ enum class Medium
     Ntfs,    // ntfs-3g
     Exfat,   // exfat-fuse
     Fat,     // fusefat
+    FatCard, // fusefat on FAT16 as mkfs.vfat formats a 64 MB card
 };
 
-// "faultfs", "ntfs-3g", "exfat-fuse", "fusefat".
+// "faultfs", "ntfs-3g", "exfat-fuse", "fusefat", "fusefat (FAT16, 64 MiB)".
 const char *mediumName(Medium medium);
 
 // A fresh, empty filesystem, mounted at a directory of its own for the life of the object, then unmounted,

@@ -20,6 +20,8 @@ class TestMediaFaults : public QObject
 private Q_SLOTS:
     void runStopsOrReports_data();
     void runStopsOrReports();
+    void longNamesOnFat16_data();
+    void longNamesOnFat16();
 };
 
 void TestMediaFaults::runStopsOrReports_data()
@@ -114,6 +116,59 @@ void TestMediaFaults::runStopsOrReports()
         QCOMPARE(fixture::contents(dir, arriving), QByteArray("written while the run went"));
         for (qsizetype p = 0; p < files.size(); ++p)
             QCOMPARE(afterwards.value(before.key(files[p])), finalName(baseName, 0, p, files[p]));
+    }
+}
+
+void TestMediaFaults::longNamesOnFat16_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("finalLength"); // characters
+
+    QTest::newRow("2 files, 240 characters") << 2 << 240;
+    QTest::newRow("3 files, 222 characters") << 3 << 222;
+    QTest::newRow("4 files, 250 characters") << 4 << 250;
+}
+
+// fusefat on a card's FAT16, in a folder as a camera makes one, damages its directory for names this long
+// on some machines (a file of the run vanishes, another's data is overwritten). The tool cannot mend the
+// driver, but it must never report such a run as done: it stops, naming a file, or keeps every file.
+void TestMediaFaults::longNamesOnFat16()
+{
+    QFETCH(int, files);
+    QFETCH(int, finalLength);
+
+    realmedia::Mount mount(Medium::FatCard);
+    REALMEDIA_MOUNT(mount);
+    const QByteArray dir = mount.path() + "/DCIM";
+    QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+    QByteArrayList names;
+    for (int i = 0; i < files; ++i) {
+        names << "IMG_" + QByteArray::number(1001 + i) + ".JPG";
+        QVERIFY(fixture::write(dir, names.last(), inventory::uniqueContents(names.last(), i)));
+    }
+    const inventory::Files before = inventory::regularFiles(dir);
+    const QByteArray baseName(finalLength - 8, 'P'); // + "0000.JPG"
+
+    const realmedia::RunOutcome outcome = realmedia::runRename(dir, baseName);
+    QByteArrayList doubled;
+    const inventory::Files afterwards = inventory::regularFiles(dir, &doubled);
+    qsizetype kept = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (afterwards.contains(it.key())) {
+            ++kept;
+            QVERIFY(inventory::isRunName(afterwards[it.key()], it.value(), baseName));
+        }
+    }
+    const bool intact = kept == before.size() && doubled.isEmpty() && afterwards.size() == before.size();
+    qInfo("fusefat %s: the run %s",
+          intact ? "kept every file" : qPrintable(u"kept %1 of %2 files"_s.arg(kept).arg(files)),
+          outcome.error.isEmpty() ? "ran to its end" : "stopped with an error naming a file");
+    if (outcome.error.isEmpty()) {
+        QVERIFY2(intact, "a run that lost a file was reported as done");
+        QCOMPARE(outcome.report.count, files);
+        QCOMPARE(outcome.report.standing.final, files);
+    } else {
+        QVERIFY2(outcome.error.contains(u'「') && outcome.error.contains(u'」'), qPrintable(outcome.error));
     }
 }
 
