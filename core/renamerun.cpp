@@ -124,8 +124,13 @@ RenameReport RenameRun::perform()
             e.setDetail(standingText(standingOf(m_ledger)));
         throw;
     }
+    return report();
+}
+
+RenameReport RenameRun::report() const
+{
     RenameReport report;
-    report.failures = std::move(m_failures);
+    report.failures = m_failures;
     report.arrived = m_arrived;
     report.standing = standingOf(m_ledger);
     report.count = int(m_listing.names.size());

@@ -65,6 +65,9 @@ public:
     // StoppedError; each with a detail that says where the files stand.
     RenameReport perform();
 
+    // What the run has done so far; after perform() threw, what it did before it stopped.
+    RenameReport report() const;
+
     // May be read from any thread while the run goes.
     RunProgress progress() const;
     // Asks the run to stop at its next safe point. Safe in a signal handler.

@@ -189,6 +189,7 @@ void TOKBottomDlg::runEnded()
     const bool ending = m_endAfterRun || zorvel::endSignalReceived() != 0;
     if (m_stopped) {
         const std::exception_ptr stopped = std::exchange(m_stopped, nullptr);
+        const zorvel::RenameReport done = m_run->report();
         m_run.reset();
         if (ending) {
             showStopInFinishedView(stopped);
@@ -196,7 +197,7 @@ void TOKBottomDlg::runEnded()
             return;
         }
         zorvel::guarded([&] { std::rethrow_exception(stopped); });
-        recoverFromError();
+        recoverFromError(done);
         return;
     }
     Form1->FileListBox1->fileList().showListing(m_run->takeListing());
@@ -299,7 +300,7 @@ void TOKBottomDlg::showStopInFinishedView(const std::exception_ptr &stopped)
     showBelow(message, false);
 }
 
-void TOKBottomDlg::recoverFromError()
+void TOKBottomDlg::recoverFromError(const zorvel::RenameReport &done)
 {
     // The error has been shown; list what the directory holds now, where it can still be read.
     try {
@@ -307,7 +308,20 @@ void TOKBottomDlg::recoverFromError()
     } catch (const zorvel::IoError &) {
     }
     ProgressLine->hide();
-    Button1Click();
+    if (done.failures.empty()) {
+        Button1Click();
+        return;
+    }
+    // The renames that failed before the stop are still worth reading, until 了解.
+    setMessage(Label1, u"ファイル名変更を中止しました。"_s);
+    setMessage(Label2,
+               QString::number(Form1->FileListBox1->fileList().count()) + u"個のファイルがあります。"_s);
+    zorvel::RenameReport failures;
+    failures.failures = done.failures;
+    showFailures(failures);
+    Button1->show();
+    raise();
+    activateWindow();
 }
 
 void TOKBottomDlg::CancelBtnClick()

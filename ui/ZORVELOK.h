@@ -60,7 +60,7 @@ private:
     void showFailures(const zorvel::RenameReport &report);
     void showBelow(const QString &summary, bool withList);
     void showStopInFinishedView(const std::exception_ptr &stopped);
-    void recoverFromError();
+    void recoverFromError(const zorvel::RenameReport &done);
     void setMessage(QLabel *label, const QString &text);
 
     View m_view = View::Confirm;

@@ -51,9 +51,18 @@ public:
     bool losesOnNonAscii = false;
     int losses = 0;
 
+    // Its driver destroys a file whose rename to a name is tried a second time.
+    bool losesOnSecondTry = false;
+    QHash<QByteArray, int> tries;
+
     int sync(int fd) override { return syncError ? syncError : TestFileSystem::sync(fd); }
     int renameAt2(int dirFd, const QByteArray &from, const QByteArray &to, unsigned flags) override
     {
+        if (losesOnSecondTry && ++tries[to] == 2) {
+            ++losses;
+            ::unlinkat(dirFd, from.constData(), 0);
+            return EPERM;
+        }
         if (losesOnNonAscii && std::any_of(to.begin(), to.end(), [](char c) { return c & 0x80; })) {
             ++losses;
             ::unlinkat(dirFd, from.constData(), 0);
@@ -91,6 +100,7 @@ private Q_SLOTS:
     void renamesLandInListedDirectory();
     void directoryMovedBetweenPasses();
     void filesReplacedDuringConfirmation();
+    void fileLostOnASecondTry();
     void progressFollowsEachFile();
     void mediumFaults_data();
     void mediumFaults();
@@ -414,6 +424,30 @@ void TestRenameRun::filesReplacedDuringConfirmation()
                  "ファイルは新しい名前1個です。ほかのプログラムが変えたため手を付けなかったもの3個（b.txt、"
                  "c.txt、d.txt）。"));
     QCOMPARE(report.count, 1);
+}
+
+// Names left by an interrupted run are taken when the first files want them; tried again at the end of the
+// pass, the rename destroys the file: the run stops at the first and names it, before it loses another.
+void TestRenameRun::fileLostOnASecondTry()
+{
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    for (const char *name : {"a.txt", "b.txt", "ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt"})
+        QVERIFY(touch(dir, name));
+    FailingMedium fs;
+    fs.losesOnSecondTry = true;
+    FileList list(fs);
+    list.setDirectory(dir);
+    QString message;
+    try {
+        renameAll(list, "FaileName_", 0);
+    } catch (const LostFileError &e) {
+        message = e.message();
+    }
+    QCOMPARE(fs.losses, 1);
+    QVERIFY2(message.startsWith(QStringLiteral("「b.txt」の名前を変えようとしたところ")),
+             qPrintable(message));
+    QCOMPARE(entries(dir), (QByteArrayList{"ZORVEL_TMPFILE_0002.txt", "ZORVEL_TMPFILE_0003.txt", "a.txt"}));
 }
 
 // Each pass tells how far it has come before each rename, and ends synced.
