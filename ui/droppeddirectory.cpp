@@ -30,7 +30,8 @@ QByteArray droppedDirectory(const QMimeData *data)
         return {};
     QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     struct stat st;
-    if (!path.startsWith('/') || path.contains('\0') || ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!path.startsWith('/') || path.contains('\0') || ::stat(path.constData(), &st) != 0 ||
+        !S_ISDIR(st.st_mode))
         return {};
     while (path.size() > 1 && path.endsWith('/'))
         path.chop(1);
