@@ -6,7 +6,7 @@
 #include "filesystem.h"
 #include "namecollation.h"
 #include "namedecoding.h"
-#include "renamerun.h"
+#include "runlisting.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "runledger.h"
+#include "runlisting.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -36,13 +37,6 @@ struct RenameReport
     int arrived = 0;         // plain files that appeared after the confirmation, left as they are
     FileStanding standing;   // the run's files
     int count = 0;           // plain files listed after the run
-};
-
-// The directory as the run's last look found it, as the file list shows a directory.
-struct RunListing
-{
-    std::vector<QByteArray> names; // plain files, sorted
-    std::vector<QByteArray> subdirectories;
 };
 
 // One rename run over the files a list showed when the user confirmed it: every one takes a temporary
