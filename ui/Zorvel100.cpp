@@ -64,13 +64,14 @@ void TForm1::Button1Click()
 
 void TForm1::setListHeld(bool held)
 {
+    m_listHeld = held;
     m_watcher->setBusy(held);
 }
 
 QByteArray TForm1::directoryToTake(const QDropEvent *event) const
 {
     // Not while the list is held for a run: the directory list cannot be used then either.
-    if (!DirectoryListBox1->isEnabled() || !(event->possibleActions() & Qt::CopyAction))
+    if (m_listHeld || !(event->possibleActions() & Qt::CopyAction))
         return {};
     return zorvel::droppedDirectory(event->mimeData());
 }

@@ -36,6 +36,7 @@ private:
     QByteArray directoryToTake(const QDropEvent *event) const;
 
     zorvel::DirectoryWatcher *m_watcher;
+    bool m_listHeld = false;
 };
 
 extern TForm1 *Form1;

@@ -282,11 +282,11 @@ void TestMainWindow::droppedFolder()
         QCOMPARE(list.count(), chosen.isEmpty() ? 3 : 1);
 
     // Held for a run, the list takes nothing, as the directory list does not.
-    m_form->DirectoryListBox1->setEnabled(false);
+    m_form->setListHeld(true);
     QDragEnterEvent held(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(m_form, &held);
     QVERIFY(!held.isAccepted());
-    m_form->DirectoryListBox1->setEnabled(true);
+    m_form->setListHeld(false);
 
     m_form->DirectoryListBox1->setDirectory(before);
     QCOMPARE(list.directory(), before);
