@@ -10,7 +10,7 @@ namespace zorvel {
 
 // The collator names are sorted with: the user's locale, case-insensitive, digits compared as numbers.
 // Under the C or POSIX locale Qt's collator gives up numeric order, so English collation stands in there.
-// Declared here for the test that holds the threaded sort to one collator's order.
+// Declared here for the tests that hold the sorts, which go by ICU's sort keys, to its order.
 QCollator nameCollator();
 
 // Sorts file names in the order the lists show them; names that collate equal go by their bytes.

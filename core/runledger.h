@@ -21,8 +21,8 @@ enum class NameState : quint8
     Lost,
 };
 
-// What a file of the run is known by. Where the filesystem keeps inode numbers across renames that is its
-// inode; where it does not (FAT and exFAT through FUSE), its size and modification time.
+// What a file of the run is known by: its inode, or on FUSE, whose servers may number a renamed file anew
+// (fusefat and exfat-fuse do), its size and modification time.
 struct FileIdentity
 {
     bool known = false;

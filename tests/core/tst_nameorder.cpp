@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "collatororder.h"
 #include "namecollation.h"
 #include "namedecoding.h"
 
@@ -69,7 +70,7 @@ void TestNameOrder::numbersAscendWithoutLocale()
     QCOMPARE(list.front(), QByteArray("f2"));
 }
 
-// Big lists are sorted in slices on several threads; the result must be the one order.
+// A big list, sorted by ICU's sort keys in one block, comes out in the collator's own order.
 void TestNameOrder::largeListsSortLikeOneCollator()
 {
     QRandomGenerator random(2024);
@@ -80,17 +81,7 @@ void TestNameOrder::largeListsSortLikeOneCollator()
         names.push_back(stems[random.bounded(7)] + QByteArray::number(i) + exts[random.bounded(5)]);
     std::shuffle(names.begin(), names.end(), random);
 
-    std::vector<std::pair<QString, QByteArray>> shown;
-    for (const QByteArray &name : names)
-        shown.emplace_back(decodedName(name), name);
-    const QCollator collator = nameCollator();
-    std::sort(shown.begin(), shown.end(), [&](const auto &a, const auto &b) {
-        const int c = collator.compare(a.first, b.first);
-        return c != 0 ? c < 0 : a.second < b.second;
-    });
-    std::vector<QByteArray> expected;
-    for (const auto &entry : shown)
-        expected.push_back(entry.second);
+    const std::vector<QByteArray> expected = collatorOrder(names);
     sortNames(names);
     QVERIFY(names == expected);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The order of the names a pass made, by their numbers, against the collator's order of the same names.
 // Registered once per locale (LC_ALL), since the collator follows the system's.
+#include "collatororder.h"
 #include "namecollation.h"
 #include "namedecoding.h"
 #include "sequencename.h"
@@ -14,22 +15,6 @@ using namespace zorvel;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::vector<QByteArray> collatorOrder(std::vector<QByteArray> names)
-{
-    const QCollator collator = nameCollator();
-    std::vector<std::pair<QString, QByteArray>> shown;
-    for (const QByteArray &name : names)
-        shown.emplace_back(decodedName(name), name);
-    std::sort(shown.begin(), shown.end(), [&](const auto &a, const auto &b) {
-        const int c = collator.compare(a.first, b.first);
-        return c != 0 ? c < 0 : a.second < b.second;
-    });
-    names.clear();
-    for (const auto &entry : shown)
-        names.push_back(entry.second);
-    return names;
-}
 
 // Names as the passes make them: head + number + the extension of one of the old names, in turn.
 std::vector<QByteArray> made(QByteArrayView head, qint64 first, int count, const QByteArrayList &oldNames)
