@@ -121,7 +121,7 @@ RenameReport RenameRun::perform()
         checkDirectory(Look::Last);
     } catch (Error &e) {
         if (e.detail().isEmpty())
-            e.setDetail(standingText(standingOf(m_ledger)));
+            e.setDetail(standingAfterError(standingOf(m_ledger)));
         throw;
     }
     return report();

@@ -86,4 +86,12 @@ QString standingText(const FileStanding &standing)
     return text;
 }
 
+QString standingAfterError(const FileStanding &standing)
+{
+    const QString text = standingText(standing);
+    if (!text.isEmpty() || standing.final == 0)
+        return text;
+    return u"ファイルは"_s + part(u"新しい名前"_s, standing.final, {}) + u"です。"_s;
+}
+
 } // namespace zorvel

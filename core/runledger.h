@@ -56,5 +56,8 @@ FileStanding standingOf(const std::vector<LedgerEntry> &ledger);
 
 // Where the files stand, for the user: empty when every file of the run bears its new name.
 QString standingText(const FileStanding &standing);
+// The same after an error, which leaves the user asking even when every file bears its new name: empty
+// only for a run without files.
+QString standingAfterError(const FileStanding &standing);
 
 } // namespace zorvel

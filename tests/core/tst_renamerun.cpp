@@ -75,9 +75,13 @@ public:
 // Something that happens in the directory at the end of the first pass, before its re-read.
 using BetweenPasses = std::function<void(const QByteArray &dir)>;
 
+// What the medium and the world do to a run, set up once it has been made.
+using RunSetup = std::function<void(FailingMedium &fs, RenameRun &run, const QByteArray &dir)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(BetweenPasses)
+Q_DECLARE_METATYPE(RunSetup)
 
 class TestRenameRun : public QObject
 {
@@ -104,6 +108,8 @@ private Q_SLOTS:
     void progressFollowsEachFile();
     void mediumFaults_data();
     void mediumFaults();
+    void stopSaysWhereFilesStand_data();
+    void stopSaysWhereFilesStand();
 
 private:
     QString m_startDirectory;
@@ -585,6 +591,113 @@ void TestRenameRun::mediumFaults()
     } else if (!after.isEmpty()) {
         QCOMPARE(entries(dir), after);
     }
+}
+
+void TestRenameRun::stopSaysWhereFilesStand_data()
+{
+    QTest::addColumn<RunSetup>("setup");
+    QTest::addColumn<QByteArrayList>("after"); // the directory afterwards, in byte order
+    QTest::addColumn<QString>("error");        // the start of the message the run stops with
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("failures"); // kept in the report for the user
+    QTest::addColumn<int>("syncs");    // the directory synced after the renames before the stop
+
+    const QString temporaryLeft = QStringLiteral(
+        "ファイルは一時ファイル名（ZORVEL_TMPFILE_…）1個（ZORVEL_TMPFILE_0001.txt）、新しい名前2個です。");
+    const QString allFinal = QStringLiteral("ファイルは新しい名前3個です。");
+    const QString stopped = QStringLiteral("終了を求められたため、名前の変更を中止しました");
+    const QString syncFailed = QStringLiteral("ディスクへの書き込みを確かめられませんでした");
+    const QByteArrayList final{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt"};
+    const auto stopAt = [](const char *name) {
+        return RunSetup([name](FailingMedium &fs, RenameRun &run, const QByteArray &) {
+            fs.meanwhile = [&run, name](QByteArrayView call, const QByteArray &to) {
+                if (call == "rename" && to == name)
+                    run.requestStop();
+            };
+        });
+    };
+
+    QTest::newRow("second-pass sync fails, a file refused throughout")
+        << RunSetup([](FailingMedium &fs, RenameRun &, const QByteArray &) {
+               fs.refuseRename = [](const QByteArray &name) { return name == "c.txt" ? EBUSY : 0; };
+               fixture::afterPass(fs, 1, [&fs] { fs.syncError = EIO; });
+           })
+        << QByteArrayList{"FaileName_0001.txt", "FaileName_0002.txt", "c.txt"} << syncFailed
+        << QStringLiteral("ファイルは元の名前のまま1個（c.txt）、新しい名前2個です。") << 2 << 1;
+    QTest::newRow("second-pass sync fails, every file renamed")
+        << RunSetup([](FailingMedium &fs, RenameRun &, const QByteArray &) {
+               fixture::afterPass(fs, 1, [&fs] { fs.syncError = EIO; });
+           })
+        << final << syncFailed << allFinal << 0 << 1;
+    QTest::newRow("last re-read fails after a second-pass failure")
+        << RunSetup([](FailingMedium &fs, RenameRun &, const QByteArray &dir) {
+               QVERIFY(makeDirectory(dir, "FaileName_0001.txt"));
+               fixture::afterPass(fs, 2, [&fs] { fs.readErrorAfter = 0; });
+           })
+        << QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt",
+                          "ZORVEL_TMPFILE_0001.txt"}
+        << ioErrorMessage(ioErrorCodeFromErrno(EIO)) << temporaryLeft << 1 << 2;
+    QTest::newRow("a final name taken away before the last look")
+        << RunSetup([](FailingMedium &fs, RenameRun &, const QByteArray &dir) {
+               fixture::afterPass(fs, 2, [dir] {
+                   QVERIFY(::rename((dir + "/FaileName_0001.txt").constData(),
+                                    (dir + "/../away.txt").constData()) == 0);
+               });
+           })
+        << QByteArrayList{"FaileName_0000.txt", "FaileName_0002.txt"}
+        << QStringLiteral("「FaileName_0001.txt」がなくなっていたため、中止しました")
+        << QStringLiteral("ファイルは見つからないもの1個（FaileName_0001.txt）、新しい名前2個です。") << 0
+        << 2;
+    QTest::newRow("stop asked in the first pass")
+        << stopAt("ZORVEL_TMPFILE_0001.txt")
+        << QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0001.txt", "c.txt"} << stopped
+        << QStringLiteral("ファイルは元の名前のまま1個（c.txt）、一時ファイル名（ZORVEL_TMPFILE_…）2個（"
+                          "ZORVEL_TMPFILE_0000.txt、ZORVEL_TMPFILE_0001.txt）です。")
+        << 0 << 1;
+    QTest::newRow("stop asked in the second pass")
+        << stopAt("FaileName_0001.txt")
+        << QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt", "ZORVEL_TMPFILE_0002.txt"} << stopped
+        << QStringLiteral("ファイルは一時ファイル名（ZORVEL_TMPFILE_…）1個（ZORVEL_TMPFILE_0002."
+                          "txt）、新しい名前2個です。")
+        << 0 << 2;
+    QTest::newRow("stop asked at the last rename")
+        << stopAt("FaileName_0002.txt") << final << stopped << allFinal << 0 << 2;
+}
+
+// Wherever the run stops, its error says truly where each file stands, the failures met before the stop
+// stay in its report, and what it renamed is synced.
+void TestRenameRun::stopSaysWhereFilesStand()
+{
+    QFETCH(RunSetup, setup);
+    QFETCH(QByteArrayList, after);
+    QFETCH(QString, error);
+    QFETCH(QString, detail);
+    QFETCH(int, failures);
+    QFETCH(int, syncs);
+
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path() + "/work";
+    QVERIFY(makeDirectory(tmp.path(), "work"));
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(touch(dir, name));
+    FailingMedium fs;
+    FileList list(fs);
+    list.setDirectory(dir);
+    RenameRun run(list, "FaileName_", 0);
+    setup(fs, run, dir);
+
+    QString message, standing;
+    try {
+        run.perform();
+    } catch (const Error &e) {
+        message = e.message();
+        standing = e.detail();
+    }
+    QVERIFY2(!message.isEmpty() && message.startsWith(error), qPrintable(message));
+    QCOMPARE(standing, detail);
+    QCOMPARE(entries(dir), after);
+    QCOMPARE(int(run.report().failures.size()), failures);
+    QCOMPARE(fs.syncs, syncs);
 }
 
 QTEST_GUILESS_MAIN(TestRenameRun)
