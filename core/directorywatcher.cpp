@@ -18,6 +18,12 @@ namespace {
 constexpr uint32_t namesChange =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// The watched directory itself gone, or no longer watched.
+constexpr uint32_t selfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+
+// In the parent: a name that goes, or the parent itself.
+constexpr uint32_t nameGoes = IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
 // A long re-read is followed by a longer pause, so that a directory that keeps changing takes no more
 // than a fifth of the window's time however many names it holds.
 constexpr int rereadPauseFactor = 4;
@@ -61,31 +67,51 @@ void DirectoryWatcher::watch(const QByteArray &directory)
         return;
     unwatch();
     m_suspended = false;
-    m_watch = directory.isEmpty() ? -1 : inotify_add_watch(m_inotify, directory.constData(), namesChange);
+    if (directory.isEmpty())
+        return;
+    m_watch = inotify_add_watch(m_inotify, directory.constData(), namesChange);
+    const qsizetype slash = directory.lastIndexOf('/');
+    if (directory == "/" || slash < 0)
+        return;
+    m_name = directory.mid(slash + 1);
+    const QByteArray parent = slash == 0 ? QByteArrayLiteral("/") : directory.left(slash);
+    m_parentWatch = inotify_add_watch(m_inotify, parent.constData(), nameGoes);
 }
 
 void DirectoryWatcher::unwatch()
 {
-    if (m_watch >= 0)
-        inotify_rm_watch(m_inotify, m_watch);
-    m_watch = -1;
+    for (int *watch : {&m_watch, &m_parentWatch}) {
+        if (*watch >= 0)
+            inotify_rm_watch(m_inotify, *watch);
+        *watch = -1;
+    }
 }
 
 void DirectoryWatcher::takeEvents()
 {
     alignas(inotify_event) char buffer[16 * 1024];
     bool changed = false;
+    bool mayBeGone = false;
     ssize_t length;
     while ((length = ::read(m_inotify, buffer, sizeof buffer)) > 0) {
         for (const char *at = buffer; at < buffer + length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(at);
             // Events of a directory no longer watched may still be queued; an overflow may hide any change.
-            if (event->wd == m_watch || (event->mask & IN_Q_OVERFLOW))
+            if (event->wd == m_watch || (event->mask & IN_Q_OVERFLOW)) {
                 changed = true;
+                mayBeGone = mayBeGone || (event->mask & (selfGone | IN_Q_OVERFLOW));
+            } else if (event->wd == m_parentWatch) {
+                mayBeGone = mayBeGone || (event->mask & selfGone) ||
+                            ((event->mask & IN_ISDIR) && event->len > 0 &&
+                             m_name == static_cast<const char *>(event->name));
+            }
             at += sizeof(inotify_event) + event->len;
         }
     }
-    if (!changed)
+    // Left, the list has read the directory it shows now.
+    if (mayBeGone && !m_busy && leaveIfGone())
+        return;
+    if (!changed && !mayBeGone)
         return;
     m_changed = true;
     // While busy the directory goes unwatched: the events of a run's own renames would only cost. Once
@@ -110,10 +136,22 @@ void DirectoryWatcher::reread()
     try {
         m_list.reread();
     } catch (const IoError &) {
-        // The old list stays; the start button and the directory list read again and show the error.
+        // Gone while busy, it is left now; otherwise the old list stays, and the start button and the
+        // directory list read again and show the error.
         m_changed = false;
+        leaveIfGone();
     }
     m_pause.setInterval(std::max(qint64(shortestPause), rereadPauseFactor * reading.elapsed()));
+}
+
+bool DirectoryWatcher::leaveIfGone()
+{
+    if (!m_list.hasLeftItsPath())
+        return false;
+    const QByteArray gone = m_list.directory();
+    m_list.leaveForNearestParent();
+    Q_EMIT directoryGone(gone);
+    return true;
 }
 
 } // namespace zorvel

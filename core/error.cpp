@@ -124,6 +124,15 @@ Error::Error(QString message) : m_message(std::move(message)), m_utf8(m_message.
 
 IoError::IoError(int code) : Error(ioErrorMessage(code)) {}
 
+DirectoryGoneError::DirectoryGoneError(const QByteArray &gone, const QByteArray &listed)
+    : IoError(ioErrorCodeFromErrno(ENOENT))
+{
+    QString detail = QStringLiteral("「%1」は削除されたか移動されました。").arg(displayName(gone));
+    if (listed != gone)
+        detail += QStringLiteral("代わりに「%1」を表示しています。").arg(displayName(listed));
+    setDetail(detail);
+}
+
 SyncError::SyncError(int err)
     : Error(QStringLiteral("ディスクへの書き込みを確かめられませんでした（%1）。新しいファイル名がメディアに"
                            "残っていないおそれがあります")

@@ -32,6 +32,14 @@ public:
     explicit IoError(int code);
 };
 
+// The listed directory deleted or moved away while nobody acted on it, with what is listed now (the
+// same path when nothing could be) on a line below.
+class DirectoryGoneError : public IoError
+{
+public:
+    DirectoryGoneError(const QByteArray &gone, const QByteArray &listed);
+};
+
 // A base name that the run refuses before it touches any file.
 class BaseNameError : public Error
 {

@@ -8,6 +8,7 @@
 #include "namedecoding.h"
 #include "runlisting.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,12 +112,14 @@ void FileList::listCurrentAsListed()
         m_fileSystem.close(listing.fd);
         throw;
     }
-    takeListing(std::move(directory), std::move(listing));
+    // The same path may lead to a directory made again there.
+    const bool another = directory != m_directory || m_directoryFd < 0 ||
+                         !isSameDirectory(m_fileSystem, m_directoryFd, listing.fd);
+    takeListing(std::move(directory), std::move(listing), another);
 }
 
-void FileList::takeListing(QByteArray directory, Listing listing)
+void FileList::takeListing(QByteArray directory, Listing listing, bool anotherDirectory)
 {
-    const bool directoryChanges = directory != m_directory;
     const bool selectionChanges = m_selection != -1;
     beginResetModel();
     m_names = std::move(listing.names);
@@ -129,7 +132,7 @@ void FileList::takeListing(QByteArray directory, Listing listing)
     endResetModel();
     if (selectionChanges)
         Q_EMIT selectionIndexChanged(-1);
-    if (directoryChanges)
+    if (anotherDirectory)
         Q_EMIT directoryChanged(m_directory);
 }
 
@@ -148,7 +151,38 @@ void FileList::reread()
     if (m_directoryFd < 0)
         listCurrentAsListed();
     else
-        takeListing(m_directory, listCurrentDirectory());
+        takeListing(m_directory, listCurrentDirectory(), false);
+}
+
+bool FileList::hasLeftItsPath() const
+{
+    if (m_directoryFd < 0)
+        return false;
+    struct stat held;
+    struct stat atPath;
+    if (m_fileSystem.statAt(m_directoryFd, QByteArrayLiteral("."), 0, held) != 0)
+        return false;
+    if (const int err = m_fileSystem.statAt(AT_FDCWD, m_directory, 0, atPath))
+        return err == ENOENT || err == ENOTDIR;
+    // The held directory keeps its inode number, so another one at the path cannot have it.
+    return atPath.st_dev != held.st_dev || atPath.st_ino != held.st_ino;
+}
+
+void FileList::leaveForNearestParent()
+{
+    QByteArray path = m_directory;
+    while (path.size() > 1) {
+        path.truncate(std::max(qsizetype(1), path.lastIndexOf('/')));
+        if (m_fileSystem.changeDirectory(path) != 0)
+            continue;
+        try {
+            listCurrentAsListed();
+            return;
+        } catch (const IoError &) {
+            // One further up may still be read.
+        }
+    }
+    takeListing(m_directory, {}, false);
 }
 
 void FileList::showListing(RunListing listing)
@@ -170,8 +204,16 @@ void FileList::showNames(std::vector<QByteArray> names)
 
 void FileList::setDirectory(const QByteArray &path)
 {
-    if (path == m_directory)
-        return;
+    if (path == m_directory) {
+        try {
+            reread();
+            return;
+        } catch (const IoError &) {
+            // The user chose the path: a directory made again there is taken as the one chosen.
+            if (!hasLeftItsPath())
+                throw;
+        }
+    }
     // A relative path is taken from the listed directory (from wherever we are when none was listed).
     // An absolute one does not need it, so a listed directory that vanished can still be left.
     if (!m_directory.isEmpty() && !path.startsWith('/'))

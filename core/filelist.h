@@ -31,13 +31,20 @@ public:
     // through it, so they land in the listed directory wherever the current directory has gone.
     int directoryDescriptor() const { return m_directoryFd; }
 
-    // Enters the path (relative paths from the listed directory) and lists it, unless it is the listed
-    // directory already; throws IoError.
+    // Enters the path (relative paths from the listed directory) and lists it; the listed directory's own
+    // path reads it again, or, when it has left that path, lists what the path leads to now. Throws IoError.
     void setDirectory(const QByteArray &path);
 
     // Makes the listed directory current and lists it again; throws IoError and keeps the old entries.
     // A directory whose reading fails part-way counts as one that cannot be read.
     void reread();
+
+    // Whether the listed directory is known to have left its path: deleted, moved away or put in another's
+    // place. A path that cannot be looked up for another reason (a share not answering) does not count.
+    bool hasLeftItsPath() const;
+    // Lists the nearest directory above the listed one's path that can be listed, or, where none can,
+    // nothing, under the old path.
+    void leaveForNearestParent();
 
     // Shows what a rename run found in the listed directory at its last look, as a re-read would.
     void showListing(RunListing listing);
@@ -80,8 +87,8 @@ private:
     void listCurrentAsListed();
     // Enters the listed directory by its path, checked to be the one held open when one is.
     void enterListed();
-    // Shows the listing in place of the one shown.
-    void takeListing(QByteArray directory, Listing listing);
+    // Shows the listing in place of the one shown; another directory is announced, even at the same path.
+    void takeListing(QByteArray directory, Listing listing, bool anotherDirectory);
 
     FileSystem &m_fileSystem;
     QByteArray m_directory;

@@ -196,7 +196,7 @@ void TOKBottomDlg::runEnded()
             endProgram();
             return;
         }
-        zorvel::guarded([&] { std::rethrow_exception(stopped); });
+        zorvel::guarded(this, [&] { std::rethrow_exception(stopped); });
         recoverFromError(done);
         return;
     }

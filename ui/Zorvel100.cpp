@@ -32,6 +32,14 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     setAcceptDrops(true);
     m_watcher = new zorvel::DirectoryWatcher(FileListBox1->fileList(), this);
+    // Queued: the box waits for the user, and the watcher must not wait with it.
+    connect(
+        m_watcher, &zorvel::DirectoryWatcher::directoryGone, this,
+        [this](const QByteArray &gone) {
+            zorvel::showErrorBox(this,
+                                 zorvel::DirectoryGoneError(gone, FileListBox1->fileList().directory()));
+        },
+        Qt::QueuedConnection);
     FormCreate();
 }
 
@@ -47,7 +55,7 @@ QByteArray TForm1::baseName() const
 
 void TForm1::Button1Click()
 {
-    zorvel::guarded([&] {
+    zorvel::guarded(this, [&] {
         // The confirmation counts what the directory holds now.
         FileListBox1->fileList().reread();
         // A base name that cannot work is refused here, before the user is asked anything; the run takes
@@ -99,7 +107,7 @@ void TForm1::dropEvent(QDropEvent *event)
         return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    zorvel::guarded([&] { DirectoryListBox1->setDirectory(directory); });
+    zorvel::guarded(this, [&] { DirectoryListBox1->setDirectory(directory); });
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

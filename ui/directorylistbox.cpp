@@ -83,11 +83,7 @@ void DirectoryListBox::setDirectory(const QByteArray &path)
 {
     if (!m_fileList)
         return;
-    FileList &files = m_fileList->fileList();
-    if (path == files.directory())
-        files.reread();
-    else
-        files.setDirectory(path);
+    m_fileList->fileList().setDirectory(path);
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent *event)
@@ -102,7 +98,7 @@ void DirectoryListBox::keyPressEvent(QKeyEvent *event)
 
 void DirectoryListBox::openLine(QListWidgetItem *line)
 {
-    guarded([&] {
+    guarded(this, [&] {
         // A copy: showing the new directory deletes the line.
         const QByteArray path = line->data(pathRole).toByteArray();
         setDirectory(path);

@@ -31,7 +31,8 @@ public:
     QByteArray directory() const;
 
     // Opens the path: it becomes the file list's directory, or, if it is that already, the file list
-    // reads it again. Throws IoError and then leaves all as it was.
+    // reads it again (a directory made again at the path is taken). Throws IoError and then leaves all
+    // as it was.
     void setDirectory(const QByteArray &path);
 
 Q_SIGNALS:

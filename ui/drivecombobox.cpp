@@ -59,7 +59,7 @@ void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)
 
 void DriveComboBox::enterVolume(int index)
 {
-    guarded([&] {
+    guarded(this, [&] {
         if (index < 0 || !m_directoryList)
             return;
         try {

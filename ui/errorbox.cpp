@@ -20,10 +20,11 @@ QString applicationTitle()
     return name.left(1) + name.mid(1).toLower();
 }
 
-void showErrorBox(const QString &message, const QString &detail)
+void showErrorBox(QWidget *over, const QString &message, const QString &detail)
 {
     // Messages carry file names, which may hold markup: it must never be laid out, let alone linked.
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), QString(), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), QString(), QMessageBox::Ok,
+                    over ? over->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.setText(leftToRight(message + u'.'));
     if (!detail.isEmpty()) {
@@ -35,6 +36,11 @@ void showErrorBox(const QString &message, const QString &detail)
     }
     box.setObjectName(u"ErrorBox"_s);
     box.exec();
+}
+
+void showErrorBox(QWidget *over, const Error &error)
+{
+    showErrorBox(over, error.message(), error.detail());
 }
 
 } // namespace zorvel

@@ -6,26 +6,30 @@
 #include <QString>
 #include <exception>
 
+class QWidget;
+
 namespace zorvel {
 
 // The application's title: the program file's name up to its first ".", every letter after the first
 // in lower case.
 QString applicationTitle();
 
-// Shows the message, with a final ".", in a critical box titled with the application's title; the detail,
-// if any, on a line of its own below.
-void showErrorBox(const QString &message, const QString &detail = {});
+// Shows the message, with a final ".", in a critical box titled with the application's title, over the
+// window of the widget the error belongs to and centred on it; the detail, if any, on a line of its own
+// below.
+void showErrorBox(QWidget *over, const QString &message, const QString &detail = {});
+void showErrorBox(QWidget *over, const Error &error);
 
-// Runs an event handler's body. An error raised inside ends the body and is shown in the error box;
-// the event loop goes on.
-template<class Handler> void guarded(Handler &&handler)
+// Runs an event handler's body. An error raised inside ends the body and is shown in the error box over
+// the handler's window; the event loop goes on.
+template<class Handler> void guarded(QWidget *over, Handler &&handler)
 {
     try {
         handler();
     } catch (const Error &e) {
-        showErrorBox(e.message(), e.detail());
+        showErrorBox(over, e);
     } catch (const std::exception &e) {
-        showErrorBox(QString::fromLocal8Bit(e.what()));
+        showErrorBox(over, QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -34,9 +34,20 @@ enum class Change
     AddSubdirectory
 };
 
+// How the listed directory goes.
+enum class Going
+{
+    DeletedWithFiles,
+    Emptied,
+    MovedAway,
+    Replaced,
+    ParentDeleted,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Going)
 
 class TestDirectoryWatcher : public QObject
 {
@@ -52,7 +63,9 @@ private Q_SLOTS:
     void burst();
     void waitsWhileBusy();
     void followsAnotherDirectory();
-    void failedRereadKeepsTheList();
+    void leavesTheDirectoryThatWent_data();
+    void leavesTheDirectoryThatWent();
+    void followsTheDirectoryMadeAgain();
 
 private:
     bool make(const QString &name) const
@@ -203,16 +216,93 @@ void TestDirectoryWatcher::followsAnotherDirectory()
     QCOMPARE(readings.size(), 1);
 }
 
-// A reading that fails while nobody asked for one keeps what was listed.
-void TestDirectoryWatcher::failedRereadKeepsTheList()
+void TestDirectoryWatcher::leavesTheDirectoryThatWent_data()
 {
+    QTest::addColumn<Going>("going");
+    QTest::addColumn<bool>("busy"); // the directory goes while a run holds the list
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("deleted with its files") << Going::DeletedWithFiles << false << u"/photos"_s;
+    // A directory held open tells of nothing when it is removed: only its parent does.
+    QTest::newRow("emptied, then deleted") << Going::Emptied << false << u"/photos"_s;
+    QTest::newRow("moved away") << Going::MovedAway << false << u"/photos"_s;
+    QTest::newRow("moved away, another made in its place") << Going::Replaced << false << u"/photos"_s;
+    QTest::newRow("deleted with its parent") << Going::ParentDeleted << false << QString();
+    QTest::newRow("deleted while busy") << Going::DeletedWithFiles << true << u"/photos"_s;
+}
+
+void TestDirectoryWatcher::leavesTheDirectoryThatWent()
+{
+    QFETCH(Going, going);
+    QFETCH(bool, busy);
+    QFETCH(QString, shown);
+
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkpath(u"photos/day"_s));
+    QVERIFY(make(u"photos/p.jpg"_s) && make(u"photos/day/d.jpg"_s));
     FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
-    const QString moved = m_dir->path() + u"-moved"_s;
-    QVERIFY(QDir().rename(m_dir->path(), moved));
-    QTest::qWait(2 * DirectoryWatcher::shortestPause);
-    QCOMPARE(names(list), (QStringList{u"a.txt"_s, u"b.txt"_s}));
-    QVERIFY(QDir(moved).removeRecursively());
+    const QByteArray day = QFile::encodeName(dir.filePath(u"photos/day"_s));
+    list.setDirectory(day);
+    QSignalSpy gone(&watcher, &DirectoryWatcher::directoryGone);
+    watcher.setBusy(busy);
+
+    switch (going) {
+    case Going::DeletedWithFiles:
+        QVERIFY(QDir(dir.filePath(u"photos/day"_s)).removeRecursively());
+        break;
+    case Going::Emptied:
+        QVERIFY(dir.remove(u"photos/day/d.jpg"_s));
+        QTRY_COMPARE(list.count(), 0);
+        QVERIFY(dir.rmdir(u"photos/day"_s));
+        break;
+    case Going::MovedAway:
+        QVERIFY(dir.rename(u"photos/day"_s, u"day"_s));
+        break;
+    case Going::Replaced:
+        QVERIFY(dir.rename(u"photos/day"_s, u"day"_s) && dir.mkdir(u"photos/day"_s));
+        break;
+    case Going::ParentDeleted:
+        QVERIFY(QDir(dir.filePath(u"photos"_s)).removeRecursively());
+        break;
+    }
+    if (busy) {
+        QTest::qWait(2 * DirectoryWatcher::shortestPause);
+        QCOMPARE(gone.size(), 0);
+        QCOMPARE(list.directory(), day);
+        watcher.setBusy(false);
+    }
+    QTRY_COMPARE(gone.size(), 1);
+    QCOMPARE(gone.at(0).at(0).toByteArray(), day);
+    QCOMPARE(list.directory(), QFile::encodeName(m_dir->path() + shown));
+    const QStringList files = shown.isEmpty() ? QStringList{u"a.txt"_s, u"b.txt"_s} : QStringList{u"p.jpg"_s};
+    QCOMPARE(names(list), files);
+
+    // The directory now listed is watched in its turn.
+    QVERIFY(make(shown.isEmpty() ? u"new.jpg"_s : shown.mid(1) + u"/new.jpg"_s));
+    QTRY_VERIFY(names(list).contains(u"new.jpg"_s));
+    QCOMPARE(gone.size(), 1);
+}
+
+// A directory made again at the path the list left is listed once chosen, and followed.
+void TestDirectoryWatcher::followsTheDirectoryMadeAgain()
+{
+    QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir(u"day"_s) && make(u"day/old.jpg"_s));
+    FileList list(zorvel::FileSystem::system());
+    DirectoryWatcher watcher(list);
+    const QByteArray day = QFile::encodeName(dir.filePath(u"day"_s));
+    list.setDirectory(day);
+    QSignalSpy gone(&watcher, &DirectoryWatcher::directoryGone);
+    QVERIFY(dir.rename(u"day"_s, u"day-old"_s));
+    QTRY_COMPARE(gone.size(), 1);
+    QVERIFY(dir.mkdir(u"day"_s) && make(u"day/new.jpg"_s));
+
+    list.setDirectory(day);
+    QCOMPARE(names(list), QStringList{u"new.jpg"_s});
+    QVERIFY(make(u"day/newer.jpg"_s));
+    QTRY_COMPARE(names(list), (QStringList{u"new.jpg"_s, u"newer.jpg"_s}));
+    QCOMPARE(list.directory(), day);
 }
 
 QTEST_GUILESS_MAIN(TestDirectoryWatcher)

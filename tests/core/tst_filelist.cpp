@@ -64,7 +64,31 @@ public:
     }
 };
 
+// A share that does not answer for the path, while the directory held open still does.
+class PathNotAnswering : public FileSystem
+{
+public:
+    QByteArray path;
+
+    int statAt(int dirFd, const QByteArray &name, int flags, struct stat &st) override
+    {
+        return dirFd == AT_FDCWD && name == path ? ETIMEDOUT : FileSystem::statAt(dirFd, name, flags, st);
+    }
+};
+
+enum class Going
+{
+    None,
+    Deleted,
+    MovedAway,
+    Replaced,
+    DeletedWithItsParent,
+    PathNotAnswering,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Going)
 
 class TestFileList : public QObject
 {
@@ -90,6 +114,9 @@ private Q_SLOTS:
     void vanishedDirectoryCanBeLeft();
     void swappedDirectoryIsNeverListed_data();
     void swappedDirectoryIsNeverListed();
+    void leavesTheDirectoryThatWent_data();
+    void leavesTheDirectoryThatWent();
+    void takesTheDirectoryMadeAgainWhenChosen();
 
 private:
     QString m_startDirectory;
@@ -290,8 +317,8 @@ void TestFileList::setDirectoryFromListedDirectory()
     QSignalSpy changed(&list, &FileList::directoryChanged);
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
 
-    list.setDirectory(root + "/a"); // the listed directory: nothing happens
-    QCOMPARE(reset.count(), 0);
+    list.setDirectory(root + "/a"); // the listed directory: read again
+    QCOMPARE(reset.count(), 1);
     QDir::setCurrent(QDir::rootPath());
     list.setDirectory("../b");
     QCOMPARE(list.directory(), root + "/b");
@@ -301,7 +328,7 @@ void TestFileList::setDirectoryFromListedDirectory()
     QCOMPARE(changed.at(0).at(0).toByteArray(), root + "/b");
 
     list.setDirectory("."); // another path to the same directory: listed again, directory unchanged
-    QCOMPARE(reset.count(), 2);
+    QCOMPARE(reset.count(), 3);
     QCOMPARE(changed.count(), 1);
 }
 
@@ -428,6 +455,99 @@ void TestFileList::swappedDirectoryIsNeverListed()
         list->reread();
     }
     QCOMPARE(listed(*list), QByteArrayList{"holiday.jpg"});
+}
+
+void TestFileList::leavesTheDirectoryThatWent_data()
+{
+    QTest::addColumn<Going>("going");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<QByteArray>("shown"); // below the scratch directory
+    QTest::addColumn<QByteArrayList>("files");
+
+    const QByteArrayList parentFiles{"p.jpg"};
+    QTest::newRow("still there") << Going::None << false << QByteArray() << QByteArrayList();
+    QTest::newRow("deleted") << Going::Deleted << true << QByteArray("/photos") << parentFiles;
+    QTest::newRow("moved away") << Going::MovedAway << true << QByteArray("/photos") << parentFiles;
+    // The new directory is not the one the user was shown.
+    QTest::newRow("another made in its place")
+        << Going::Replaced << true << QByteArray("/photos") << parentFiles;
+    QTest::newRow("deleted with its parent")
+        << Going::DeletedWithItsParent << true << QByteArray() << QByteArrayList{"r.txt"};
+    QTest::newRow("path not answering")
+        << Going::PathNotAnswering << false << QByteArray() << QByteArrayList();
+}
+
+void TestFileList::leavesTheDirectoryThatWent()
+{
+    QFETCH(Going, going);
+    QFETCH(bool, left);
+    QFETCH(QByteArray, shown);
+    QFETCH(QByteArrayList, files);
+    const ScratchDir tmp;
+    const QByteArray root = tmp.path();
+    const QByteArray day = root + "/photos/day";
+    QVERIFY(makeDirectory(root, "photos") && makeDirectory(root + "/photos", "day"));
+    QVERIFY(touch(root, "r.txt") && touch(root + "/photos", "p.jpg") && touch(day, "d.jpg"));
+    PathNotAnswering fs;
+    FileList list(fs);
+    list.setDirectory(day);
+
+    const auto moveAway = [&] {
+        return QDir().rename(QFile::decodeName(day), QFile::decodeName(root + "/day"));
+    };
+    switch (going) {
+    case Going::None:
+        break;
+    case Going::Deleted:
+        QVERIFY(removeTree(day));
+        break;
+    case Going::MovedAway:
+        QVERIFY(moveAway());
+        break;
+    case Going::Replaced:
+        QVERIFY(moveAway() && makeDirectory(root + "/photos", "day"));
+        break;
+    case Going::DeletedWithItsParent:
+        QVERIFY(removeTree(root + "/photos"));
+        break;
+    case Going::PathNotAnswering:
+        fs.path = day;
+        break;
+    }
+    QCOMPARE(list.hasLeftItsPath(), left);
+    if (!left)
+        return;
+    QSignalSpy changed(&list, &FileList::directoryChanged);
+    list.leaveForNearestParent();
+    QCOMPARE(list.directory(), root + shown);
+    QCOMPARE(currentDirectory(), root + shown);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(listed(list), files);
+    QVERIFY(!list.hasLeftItsPath());
+}
+
+// Chosen again, the path gives the directory made there since; a re-read, which the start button
+// makes, never does.
+void TestFileList::takesTheDirectoryMadeAgainWhenChosen()
+{
+    const ScratchDir tmp;
+    const QByteArray root = tmp.path();
+    const QByteArray dir = root + "/work";
+    QVERIFY(makeDirectory(root, "work") && touch(dir, "old.txt"));
+    FileList list(zorvel::FileSystem::system());
+    list.setDirectory(dir);
+    QVERIFY(QDir().rename(QFile::decodeName(dir), QFile::decodeName(root + "/moved")));
+    QVERIFY(makeDirectory(root, "work") && touch(dir, "new.txt"));
+
+    QCOMPARE(ioError([&] { list.reread(); }), zorvel::ioErrorMessage(3));
+    QCOMPARE(listed(list), QByteArrayList{"old.txt"});
+    QSignalSpy changed(&list, &FileList::directoryChanged);
+    list.setDirectory(dir);
+    QCOMPARE(list.directory(), dir);
+    QCOMPARE(listed(list), QByteArrayList{"new.txt"});
+    QCOMPARE(changed.count(), 1);
+    list.reread();
+    QCOMPARE(listed(list), QByteArrayList{"new.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestFileList)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -57,6 +58,7 @@ public:
                 return;
             m_shown << box->text();
             m_details << box->informativeText();
+            m_owners << box->parentWidget();
             if (OKBottomDlg && OKBottomDlg->ProgressLine->isVisible())
                 m_progress << OKBottomDlg->ProgressLine->text();
             box->accept();
@@ -66,12 +68,15 @@ public:
     const QStringList &shown() const { return m_shown; }
     const QStringList &details() const { return m_details; }
     const QStringList &progress() const { return m_progress; }
+    // The window each box sat over.
+    const QList<QWidget *> &owners() const { return m_owners; }
 
 private:
     QTimer m_timer;
     QStringList m_shown;
     QStringList m_details;
     QStringList m_progress;
+    QList<QWidget *> m_owners;
 };
 
 } // namespace
@@ -205,6 +210,7 @@ void TestDialog::refusedBaseNameAsksNothing()
     const ErrorBoxCloser closer;
     Form1->Button1->click();
     QCOMPARE(closer.shown().size(), 1);
+    QCOMPARE(closer.owners(), QList<QWidget *>{Form1});
     QVERIFY(!OKBottomDlg->isVisible());
     QVERIFY(mainWindowIdle());
     QCOMPARE(entries(), QStringList{u"a.txt"_s});
@@ -519,8 +525,8 @@ void TestDialog::directoryGoneAfterConfirmation_data()
 {
     QTest::addColumn<bool>("moved");        // moved away rather than removed
     QTest::addColumn<QStringList>("names"); // in the moved directory afterwards
-    QTest::addColumn<QStringList>("errors");
-    QTest::addColumn<QStringList>("details");
+    QTest::addColumn<QStringList>("runErrors");
+    QTest::addColumn<QStringList>("runDetails");
     QTest::newRow("removed") << false << QStringList() << QStringList{u"不正なﾌｧｲﾙ名です."_s}
                              << QStringList{u"ファイルは元の名前のまま3個（a.txt、b.txt、c.txt）です。"_s};
     QTest::newRow("moved away") << true
@@ -530,14 +536,17 @@ void TestDialog::directoryGoneAfterConfirmation_data()
 }
 
 // The run holds the directory the user confirmed: moved away, its files are renamed where it went; removed,
-// the run stops before it touches anything, says so, and the window goes back to idle.
+// the run stops before it touches anything, says so over the dialog, and the window goes back to idle.
+// Idle again, the window leaves the directory for the one above it, and says so over itself.
 void TestDialog::directoryGoneAfterConfirmation()
 {
     QFETCH(bool, moved);
     QFETCH(QStringList, names);
-    QFETCH(QStringList, errors);
-    QFETCH(QStringList, details);
+    QFETCH(QStringList, runErrors);
+    QFETCH(QStringList, runDetails);
 
+    const QString path = QDir(m_dir->path()).canonicalPath();
+    const QString parent = QFileInfo(path).path();
     touch({u"a.txt"_s, u"b.txt"_s, u"c.txt"_s});
     open();
     const QString movedPath = m_dir->path() + u"-moved"_s;
@@ -549,8 +558,9 @@ void TestDialog::directoryGoneAfterConfirmation()
     const ErrorBoxCloser closer;
     OKBottomDlg->OKBtn->click();
     QTRY_VERIFY(OKBottomDlg->Button1->isVisible() || mainWindowIdle());
-    QCOMPARE(closer.shown(), errors);
-    QCOMPARE(closer.details(), details);
+    QCOMPARE(closer.shown(), runErrors);
+    QCOMPARE(closer.details(), runDetails);
+    QCOMPARE(closer.owners(), QList<QWidget *>(runErrors.size(), OKBottomDlg));
     if (moved) {
         QVERIFY(!OKBottomDlg->FailureSummary->isVisible());
         OKBottomDlg->Button1->click();
@@ -559,6 +569,13 @@ void TestDialog::directoryGoneAfterConfirmation()
     }
     QVERIFY(mainWindowIdle());
     QVERIFY(!OKBottomDlg->ProgressLine->isVisible());
+
+    QTRY_COMPARE(closer.shown().size(), runErrors.size() + 1);
+    QCOMPARE(closer.shown().last(), u"不正なﾌｧｲﾙ名です."_s);
+    QCOMPARE(closer.details().last(),
+             u"「%1」は削除されたか移動されました。代わりに「%2」を表示しています。"_s.arg(path, parent));
+    QCOMPARE(closer.owners().last(), Form1);
+    QCOMPARE(Form1->FileListBox1->fileList().directory(), QFile::encodeName(parent));
 }
 
 QTEST_MAIN(TestDialog)

@@ -176,7 +176,7 @@ void TestHostileNames::everyViewShowsTheNameInert()
         box->accept();
     });
     closer.start(10);
-    zorvel::guarded([&] {
+    zorvel::guarded(Form1, [&] {
         zorvel::LostFileError error(name, EIO);
         error.setDetail(shown);
         throw error;

@@ -1,15 +1,60 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Zorvel100.h"
+#include "error.h"
 #include "hints.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+struct ShownBox
+{
+    QString text;
+    QString detail;
+    QWidget *owner = nullptr;
+    QPoint centre;
+};
+
+// Closes every error box that comes up while it lives, keeping what it showed and where.
+class ErrorBoxes
+{
+public:
+    ErrorBoxes()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("ErrorBox"))
+                return;
+            m_shown.push_back(
+                {box->text(), box->informativeText(), box->parentWidget(), box->frameGeometry().center()});
+            box->accept();
+        });
+        m_timer.start(10);
+    }
+    const QList<ShownBox> &shown() const { return m_shown; }
+
+private:
+    QTimer m_timer;
+    QList<ShownBox> m_shown;
+};
+
+enum class Going
+{
+    Removed,
+    MovedAway,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Going)
 
 class TestMainWindow : public QObject
 {
@@ -29,6 +74,9 @@ private Q_SLOTS:
     void viewAndListShareTheSelection();
     void droppedFolder_data();
     void droppedFolder();
+    void errorBoxOverTheWindow();
+    void listedDirectoryGone_data();
+    void listedDirectoryGone();
 
 private:
     QTemporaryDir m_dir;
@@ -290,6 +338,87 @@ void TestMainWindow::droppedFolder()
 
     m_form->DirectoryListBox1->setDirectory(before);
     QCOMPARE(list.directory(), before);
+}
+
+// An error the directory list raises sits over the main window, centred on it.
+void TestMainWindow::errorBoxOverTheWindow()
+{
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("going")));
+    m_form->DirectoryListBox1->setDirectory(m_form->DirectoryListBox1->directory());
+    QListWidgetItem *line =
+        m_form->DirectoryListBox1->findItems(QStringLiteral("going"), Qt::MatchExactly).value(0);
+    QVERIFY(line);
+    QVERIFY(QDir(m_dir.path()).rmdir(QStringLiteral("going")));
+    m_form->move(200, 150);
+
+    const ErrorBoxes boxes;
+    m_form->DirectoryListBox1->setCurrentItem(line);
+    QTest::keyClick(m_form->DirectoryListBox1, Qt::Key_Return);
+    m_form->move(60, 82);
+    QCOMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().at(0).text, zorvel::ioErrorMessage(3) + u'.');
+    QCOMPARE(boxes.shown().at(0).owner, m_form);
+    const QPoint offCentre =
+        boxes.shown().at(0).centre - QRect(QPoint(200, 150), m_form->frameSize()).center();
+    QVERIFY2(offCentre.manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+void TestMainWindow::listedDirectoryGone_data()
+{
+    QTest::addColumn<Going>("going");
+    QTest::newRow("removed") << Going::Removed;
+    QTest::newRow("moved away") << Going::MovedAway;
+}
+
+// The listed directory removed or moved away from a shell: the window says so at once, lists the directory
+// above, and takes the directory made again at the path when the user opens it in the directory list.
+void TestMainWindow::listedDirectoryGone()
+{
+    QFETCH(Going, going);
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkdir(QStringLiteral("photos")));
+    QFile photo(dir.filePath(QStringLiteral("photos/a.jpg")));
+    QVERIFY(photo.open(QIODevice::WriteOnly));
+    zorvel::FileList &list = m_form->FileListBox1->fileList();
+    const QByteArray parent = list.directory();
+    const QByteArray photos = parent + "/photos";
+    m_form->DirectoryListBox1->setDirectory(photos);
+    QCOMPARE(list.count(), 1);
+
+    const ErrorBoxes boxes;
+    if (going == Going::Removed)
+        QVERIFY(QDir(dir.filePath(QStringLiteral("photos"))).removeRecursively());
+    else
+        QVERIFY(dir.rename(QStringLiteral("photos"), QStringLiteral(".photos-old")));
+    QTRY_COMPARE(boxes.shown().size(), 1);
+    QCOMPARE(boxes.shown().at(0).text, zorvel::ioErrorMessage(3) + u'.');
+    QCOMPARE(boxes.shown().at(0).detail,
+             QStringLiteral("「%1」は削除されたか移動されました。代わりに「%2」を表示しています。")
+                 .arg(QFile::decodeName(photos), QFile::decodeName(parent)));
+    QCOMPARE(boxes.shown().at(0).owner, m_form);
+    QCOMPARE(list.directory(), parent);
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(m_form->DirectoryListBox1->currentItem()->data(zorvel::DirectoryListBox::pathRole).toByteArray(),
+             parent);
+    QVERIFY(m_form->DirectoryListBox1->findItems(QStringLiteral("photos"), Qt::MatchExactly).isEmpty());
+
+    QVERIFY(dir.mkdir(QStringLiteral("photos")));
+    QFile again(dir.filePath(QStringLiteral("photos/b.jpg")));
+    QVERIFY(again.open(QIODevice::WriteOnly));
+    QListWidgetItem *line = nullptr;
+    QTRY_VERIFY(
+        (line = m_form->DirectoryListBox1->findItems(QStringLiteral("photos"), Qt::MatchExactly).value(0)));
+    m_form->DirectoryListBox1->setCurrentItem(line);
+    QTest::keyClick(m_form->DirectoryListBox1, Qt::Key_Return);
+    QCOMPARE(list.directory(), photos);
+    QCOMPARE(list.count(), 1);
+    QCOMPARE(list.displayName(0), QStringLiteral("b.jpg"));
+    QCOMPARE(boxes.shown().size(), 1);
+
+    m_form->DirectoryListBox1->setDirectory(parent);
+    QVERIFY(QDir(dir.filePath(QStringLiteral("photos"))).removeRecursively());
+    QDir(dir.filePath(QStringLiteral(".photos-old"))).removeRecursively();
 }
 
 QTEST_MAIN(TestMainWindow)
