@@ -10,7 +10,18 @@ namespace {
 
 constexpr int scriptTimeoutMs = 180000;
 const QByteArray password("zorvel");
-const QByteArray smbRoot("/tmp/smb");
+
+// The guest's tmpfs for what the tests make (guest-init says which).
+QByteArray scratchRoot()
+{
+    const QByteArray tmp = qgetenv("TMPDIR");
+    return tmp.isEmpty() ? QByteArray("/tmp") : tmp;
+}
+
+QByteArray smbRoot()
+{
+    return scratchRoot() + "/smb";
+}
 
 // The servers start once, the first time a share is asked for, and run until the machine powers off.
 QString startNfsServer()
@@ -29,6 +40,7 @@ QString startNfsServer()
 
 QString startSmbServer()
 {
+    const QByteArray smbRoot = guest::smbRoot();
     const QByteArray conf = smbRoot + "/smb.conf";
     const Shell shell =
         sh("modprobe cifs\n"
@@ -192,7 +204,7 @@ Volume::Volume(Kind kind, Layer layer) : m_kind(kind), m_layer(layer)
 {
     static int volumes = 0;
     const QByteArray number = QByteArray::number(++volumes);
-    m_scratch = "/tmp/volume-" + number;
+    m_scratch = scratchRoot() + "/volume-" + number;
     m_mountPoint = m_scratch + "/mnt";
     if (m_layer == Layer::Flakey)
         m_mapperName = "zorvel-flakey-" + number;
@@ -209,7 +221,7 @@ bool Volume::fail(const QByteArray &what, const Shell &shell)
 QByteArray Volume::serverDirectory() const
 {
     if (m_kind == Kind::Smb3)
-        return smbRoot + "/share/" + m_scratch.mid(m_scratch.lastIndexOf('/') + 1) + "/DCIM";
+        return smbRoot() + "/share/" + m_scratch.mid(m_scratch.lastIndexOf('/') + 1) + "/DCIM";
     if (m_kind == Kind::Nfs3 || m_kind == Kind::Nfs42)
         return m_scratch + "/export/DCIM";
     return {};

@@ -82,6 +82,8 @@ trap 'rm -rf "$results"' EXIT
     printf ' %q' "$program" "$@"
     printf '\n'
 } >"$results/command"
+# What the guest must not hide under its tmpfs mounts: the program, where it runs, and these scripts.
+printf '%s\n' "$program" "$PWD" "$here" >"$results/keep"
 started=$(date +%s)
 boot "$accel" "${ZORVEL_GUEST_TIMEOUT:-1200}" "$results"
 cat "$results/output" 2>/dev/null || true
