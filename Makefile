@@ -3,11 +3,12 @@
 DEBUG_DIR   ?= build/debug
 RELEASE_DIR ?= build/release
 BENCH_DIR   ?= build/bench
+DEB_DIR     ?= build/deb
 JOBS        ?= $(shell nproc)
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 45
 
-.PHONY: build test release bench fuzz run install deb check-deb format check-format clean
+.PHONY: build test release bench fuzz run install deb check-deb check-deb-chroot format check-format clean
 
 build:
 	cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE=ON
@@ -39,13 +40,17 @@ run: release
 install: release
 	cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
-# The package lands in $(RELEASE_DIR): zorvel_<version>_<arch>.deb
-deb: release
-	rm -f $(RELEASE_DIR)/zorvel_*.deb
-	cd $(RELEASE_DIR) && cpack -G DEB
+# The source package and the binary package built from it land in $(DEB_DIR): zorvel_<version>.dsc,
+# zorvel_<version>_<arch>.deb and the .changes listing them.
+deb:
+	scripts/build-deb.sh $(DEB_DIR) $(JOBS)
 
 check-deb: deb
-	scripts/check-deb.sh $(RELEASE_DIR)/zorvel_*.deb
+	scripts/check-deb.sh $(DEB_DIR)
+
+# The same source package built in a fresh Debian 12 chroot, checked, and its autopkgtest run in another (root).
+check-deb-chroot: deb
+	scripts/check-deb-chroot.sh $(DEB_DIR)
 
 format:
 	git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format -i

@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The manual pages and the changelog, compressed as Debian wants them: gzip -9n leaves out the file's name and
-# time, so that two builds give the same bytes.
+# The manual pages, compressed as Debian wants them: gzip -9n leaves out the file's name and time, so that two
+# builds give the same bytes.
 find_program(ZORVEL_GZIP gzip REQUIRED)
 
 # The package's version is the changelog's latest entry.
-file(STRINGS ${PROJECT_SOURCE_DIR}/data/changelog changelog_head LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog changelog_head LIMIT_COUNT 1)
 if(NOT changelog_head MATCHES "^zorvel \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "data/changelog begins with '${changelog_head}', not version ${PROJECT_VERSION}")
+  message(FATAL_ERROR "debian/changelog begins with '${changelog_head}', not version ${PROJECT_VERSION}")
 endif()
 
 set(zorvel_compressed)
@@ -18,7 +18,6 @@ function(zorvel_gzip source output)
 endfunction()
 
 set(docs ${PROJECT_BINARY_DIR}/docs)
-zorvel_gzip(${PROJECT_SOURCE_DIR}/data/changelog ${docs}/changelog.gz)
 foreach(lang en ja)
   set(page_dir ${PROJECT_SOURCE_DIR}/data/man)
   set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
@@ -33,5 +32,3 @@ foreach(lang en ja)
   install(FILES ${docs}/${lang}/zorvel.1.gz ${docs}/${lang}/zorvel-open.1.gz DESTINATION ${man_dir})
 endforeach()
 add_custom_target(documentation ALL DEPENDS ${zorvel_compressed})
-
-install(FILES ${docs}/changelog.gz ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

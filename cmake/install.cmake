@@ -4,11 +4,6 @@
 include(GNUInstallDirs)
 
 install(TARGETS zorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# A stripped install (the package's) also drops the compilers' version notes, as Debian's own packages do.
-install(CODE "if(CMAKE_INSTALL_DO_STRIP)
-  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zorvel\" COMMAND_ERROR_IS_FATAL ANY)
-endif()")
 # The file managers' entries start the program in a chosen directory through this launcher.
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/data/zorvel-open DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/io.github.zorvel.zorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

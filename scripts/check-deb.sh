@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Inspects a built Debian package without installing it: lintian, its control fields, the files it puts in
+# Inspects the Debian packages that make deb built, without installing them: lintian on the source and the
+# binary package, what the source package holds, the binary package's control fields, the files it puts in
 # place, its desktop and AppStream metadata, that installing it leaves the handler for folders as it was, and
-# that the program in it is a plain release build. Usage: scripts/check-deb.sh path/to/zorvel_*.deb
+# that the program in it is a plain release build. Usage: scripts/check-deb.sh DIR (make deb's output)
 set -euo pipefail
-deb=$1
+dir=$1
 failures=0
 
 fail() {
@@ -12,8 +13,21 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Any error or warning fails; the overrides the package ships give their reason each.
-lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
+one() {
+    local found=("$dir"/$1)
+    [ ${#found[@]} -eq 1 ] && [ -f "${found[0]}" ] || { echo "check-deb: not one $1 in $dir" >&2; exit 1; }
+    echo "${found[0]}"
+}
+dsc=$(one 'zorvel_*.dsc')
+deb=$(one 'zorvel_*_*.deb')
+
+# Any error or warning fails; the overrides the packages ship give their reason each. Pedantic tags are shown.
+lintian --fail-on error,warning --display-info --pedantic "$dsc" "$deb" || fail "lintian reports errors or warnings"
+
+# The source package is the tree as committed: nothing of a build in it.
+tarball=$dir/$(sed -n 's/^ [0-9a-f]\{64\} [0-9]* \(zorvel_.*\.tar\.[a-z]*\)$/\1/p' "$dsc" | head -n 1)
+built=$(tar --list --file "$tarball" | grep -E '^[^/]+/(build|obj-[^/]*)/' | head -n 3 || true)
+[ -z "$built" ] || fail "the source package holds build output: $built"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 

@@ -11,7 +11,7 @@ zorvel_packages=(
     fuse3 libfuse3-dev pkg-config ntfs-3g exfat-fuse exfatprogs fusefat dosfstools
     python3-gi gir1.2-nautilus-4.0
     qemu-system-x86 linux-image-amd64 initramfs-tools e2fsprogs dmsetup nfs-kernel-server samba cifs-utils
-    dpkg-dev file desktop-file-utils lintian appstream xdg-utils
+    build-essential debhelper dpkg-dev file desktop-file-utils lintian appstream xdg-utils
 )
 
 zorvel_install_deps() {
