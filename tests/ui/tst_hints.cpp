@@ -53,7 +53,8 @@ struct Form
     bool show()
     {
         window.show();
-        return QTest::qWaitForWindowExposed(&window);
+        // Generous: on a fresh machine the first window of a process waits for the font caches.
+        return QTest::qWaitForWindowExposed(&window, 30000);
     }
 };
 
