@@ -28,6 +28,12 @@ constexpr bool isShownEscaped(char16_t c)
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// A Shift-JIS lead byte takes the next byte with it as one character.
+constexpr bool isShiftJisLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 // Every lead byte followed by a trail byte, every other byte a single-byte character.
 bool isValidShiftJis(QByteArrayView bytes)
 {

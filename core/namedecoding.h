@@ -9,12 +9,6 @@ namespace zorvel {
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(QByteArrayView bytes);
 
-// A Shift-JIS lead byte takes the next byte with it as one character.
-constexpr bool isShiftJisLeadByte(unsigned char c)
-{
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // The text a file name stands for: UTF-8 when it is valid UTF-8, else Shift-JIS when it is valid Shift-JIS,
 // else UTF-8 with replacement characters. Names are collated by it; it never leads back to the file.
 QString decodedName(QByteArrayView name);
