@@ -114,8 +114,7 @@ void DirectoryWatcher::takeEvents()
     if (!changed && !mayBeGone)
         return;
     m_changed = true;
-    // While busy the directory goes unwatched: the events of a run's own renames would only cost. Once
-    // no longer busy, the directory is watched and read again.
+    // The events of a run's own renames would only cost.
     if (m_busy) {
         unwatch();
         m_suspended = true;

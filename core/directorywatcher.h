@@ -58,7 +58,7 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QTimer m_pause;
     bool m_changed = false;
-    // Not watched while busy: whatever happened meanwhile is read once it is no longer.
+    // The directory went unwatched for a busy spell.
     bool m_suspended = false;
 };
 
