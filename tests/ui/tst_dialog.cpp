@@ -2,6 +2,7 @@
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
 #include "directorywatcher.h"
+#include "programwindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,6 +118,7 @@ private:
     bool mainWindowIdle() const;
 
     QString m_startDirectory;
+    std::unique_ptr<zorvel::ProgramWindows> m_windows;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -129,9 +131,7 @@ void TestDialog::init()
 
 void TestDialog::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
-    OKBottomDlg = nullptr;
+    m_windows.reset();
     QDir::setCurrent(m_startDirectory);
     m_dir.reset();
 }
@@ -144,8 +144,7 @@ void TestDialog::touch(const QStringList &names)
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    Form1 = new TForm1;
-    OKBottomDlg = new TOKBottomDlg(Form1);
+    m_windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QVERIFY(!OKBottomDlg->isVisible());

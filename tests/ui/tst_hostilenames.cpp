@@ -4,6 +4,7 @@
 #include "error.h"
 #include "errorbox.h"
 #include "hints.h"
+#include "programwindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,6 +72,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_startDirectory;
+    std::unique_ptr<zorvel::ProgramWindows> m_windows;
 };
 
 void TestHostileNames::init()
@@ -83,9 +85,7 @@ void TestHostileNames::init()
 void TestHostileNames::cleanup()
 {
     QToolTip::hideText();
-    delete Form1;
-    Form1 = nullptr;
-    OKBottomDlg = nullptr;
+    m_windows.reset();
     QDir::setCurrent(m_startDirectory);
     m_dir.reset();
 }
@@ -138,8 +138,7 @@ void TestHostileNames::everyViewShowsTheNameInert()
     QVERIFY(QDir().mkdir(QFile::decodeName(path + "ZORVEL_TMPFILE_0000" + name.mid(name.lastIndexOf('.')))));
 
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    Form1 = new TForm1;
-    OKBottomDlg = new TOKBottomDlg(Form1);
+    m_windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 
@@ -210,8 +209,7 @@ void TestHostileNames::everyViewShowsTheNameInert()
 void TestHostileNames::windowLabelsArePlainText()
 {
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    Form1 = new TForm1;
-    OKBottomDlg = new TOKBottomDlg(Form1);
+    m_windows = std::make_unique<zorvel::ProgramWindows>();
     for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(OKBottomDlg)}) {
         for (const QLabel *label : window->findChildren<QLabel *>())
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));

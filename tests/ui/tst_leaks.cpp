@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "programwindows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -50,8 +52,7 @@ void TestLeaks::windowsLeaveNoWidget()
     QVERIFY(QDir::setCurrent(tmp.path()));
     const QWidgetList before = QApplication::allWidgets();
 
-    Form1 = new TForm1;
-    OKBottomDlg = new TOKBottomDlg(Form1);
+    auto windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 
@@ -78,9 +79,7 @@ void TestLeaks::windowsLeaveNoWidget()
 
     Form1->FileListBox1->fileList().setDirectory(QFile::encodeName(tmp.filePath(u"FaileName_0001.txt"_s)));
 
-    delete Form1;
-    Form1 = nullptr;
-    OKBottomDlg = nullptr;
+    windows.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDir::setCurrent(start);
 

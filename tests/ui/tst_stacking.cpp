@@ -2,6 +2,7 @@
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
 #include "attention.h"
+#include "programwindows.h"
 #include "windowicon.h"
 
 #include <QApplication>
@@ -149,6 +150,7 @@ private:
     // Each test renames the files of a directory of its own.
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_start;
+    std::unique_ptr<zorvel::ProgramWindows> m_windows;
 };
 
 void TestStacking::initTestCase()
@@ -168,17 +170,14 @@ void TestStacking::init()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    Form1 = new TForm1;
-    OKBottomDlg = new TOKBottomDlg(Form1);
+    m_windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
 }
 
 void TestStacking::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
-    OKBottomDlg = nullptr;
+    m_windows.reset();
     QDir::setCurrent(m_start);
     m_dir.reset();
 }

@@ -8,15 +8,17 @@
 
 #include <QApplication>
 
-namespace zorvel::bench {
+namespace zorvel {
 
 ProgramWindows::ProgramWindows()
 {
-    // In the order of the program's main().
     QApplication::setWindowIcon(windowIcon());
+    // Hints and the error box speak Japanese too.
     QApplication::setFont(classicFont());
+    // The main window first, so that it is the application's main window.
     m_form = std::make_unique<TForm1>();
     Form1 = m_form.get();
+    // Owned by the main window, so that it stays in front of it.
     OKBottomDlg = new TOKBottomDlg(m_form.get());
 }
 
@@ -28,4 +30,4 @@ ProgramWindows::~ProgramWindows()
     Form1 = nullptr;
 }
 
-} // namespace zorvel::bench
+} // namespace zorvel
