@@ -5,6 +5,7 @@
 #include "endsignals.h"
 #include "fixture.h"
 #include "inventory.h"
+#include "programwindows.h"
 #include "realmedia.h"
 #include "sequencename.h"
 
@@ -43,10 +44,8 @@ int runChild(int argc, char **argv, const QByteArray &mode)
 {
     zorvel::Application app(argc, argv);
     zorvel::installEndSignalHandlers();
-    TForm1 form;
-    Form1 = &form;
-    OKBottomDlg = new TOKBottomDlg(&form);
-    form.show();
+    zorvel::ProgramWindows windows;
+    Form1->show();
 
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
