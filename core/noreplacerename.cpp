@@ -3,6 +3,7 @@
 
 #include "error.h"
 #include "filesystem.h"
+#include "sequencename.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -100,14 +101,16 @@ int finishLink(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArr
     return err;
 }
 
-} // namespace
-
-int renameNoReplace(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArray &to)
+// One rename by the method, before any look at letter case.
+int renameByMethod(FileSystem &fs, int dirFd, NoReplaceMethod method, const QByteArray &from,
+                   const QByteArray &to)
 {
-    const int err = fs.renameAt2(dirFd, from, to, RENAME_NOREPLACE);
-    // EINVAL: the file system refuses the flag (some network and FUSE ones); ENOSYS: an old kernel.
-    if (err != EINVAL && err != ENOSYS)
-        return err;
+    if (method == NoReplaceMethod::Flag) {
+        const int err = fs.renameAt2(dirFd, from, to, RENAME_NOREPLACE);
+        // EINVAL: the file system refuses the flag (some network and FUSE ones); ENOSYS: an old kernel.
+        if (err != EINVAL && err != ENOSYS)
+            return err;
+    }
 
     // A second name, then the old one removed: the link fails when the new name exists. Any other failure
     // (no hard links here, EROFS from a FUSE filesystem without link) leaves the last resort.
@@ -116,6 +119,80 @@ int renameNoReplace(FileSystem &fs, int dirFd, const QByteArray &from, const QBy
     if (const int unlinkErr = fs.unlinkAt(dirFd, from))
         return finishLink(fs, dirFd, from, to, unlinkErr);
     return 0;
+}
+
+// Whether the name taken is the file's own, as a filesystem that folds letter case finds it: the same
+// file under both names, and not two hard links of it, which the directory would list apart.
+bool isOwnName(FileSystem &fs, int dirFd, const QByteArray &from, const QByteArray &to)
+{
+    struct stat file;
+    if (fs.statAt(dirFd, from, AT_SYMLINK_NOFOLLOW, file) != 0 || !isNameOf(fs, dirFd, to, file))
+        return false;
+    if (file.st_nlink <= 1)
+        return true;
+    const Listed listed = listedNow(fs, dirFd, from, to);
+    return listed.read && listed.from && !listed.to;
+}
+
+// A name of the run's own to pass through: the temporary prefix keeps it apart from the run's other names.
+QByteArray detourName(const QByteArray &to, int attempt, bool withExtension)
+{
+    const QByteArray name = temporaryPrefix + QByteArray("CASE") + QByteArray::number(attempt);
+    return withExtension ? name + extensionOf(to).toByteArray() : name;
+}
+
+// Such a filesystem takes a rename onto a name the file bears for a rename onto itself and does nothing
+// (vfat, exfat and ext4 with casefold answer 0 and keep the old letters), so the file goes by a free name
+// of its own first. Both steps refuse to replace; between them another program can take the name.
+NoReplaceResult changeCase(FileSystem &fs, int dirFd, NoReplaceMethod method, const QByteArray &from,
+                           const QByteArray &to)
+{
+    QByteArray detour;
+    int err = EEXIST;
+    bool withExtension = true;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        detour = detourName(to, attempt, withExtension);
+        err = renameByMethod(fs, dirFd, method, from, detour);
+        // A long extension can make the name too long: the detour goes without it.
+        if (err == ENAMETOOLONG && withExtension) {
+            withExtension = false;
+            detour = detourName(to, attempt, withExtension);
+            err = renameByMethod(fs, dirFd, method, from, detour);
+        }
+    }
+    if (err != 0) {
+        // An error answer may come after a rename that was done: the directory says where the file is,
+        // and the run's look after the pass checks that it is the file.
+        const Listed listed = err == EEXIST ? Listed{} : listedNow(fs, dirFd, from, detour);
+        return {err, listed.read && !listed.from && listed.to ? detour : QByteArray()};
+    }
+    err = renameByMethod(fs, dirFd, method, detour, to);
+    if (err == 0)
+        return {};
+    if (renameByMethod(fs, dirFd, method, detour, from) == 0)
+        return {err, {}};
+    return {err, detour};
+}
+
+} // namespace
+
+NoReplaceMethod noReplaceMethodOf(const struct statfs &fileSystem)
+{
+    constexpr unsigned long nfsMagic = 0x6969;
+    constexpr unsigned long cifsMagic = 0xFF534D42;
+    constexpr unsigned long smb2Magic = 0xFE534D42;
+    const auto type = static_cast<unsigned long>(fileSystem.f_type) & 0xFFFFFFFF;
+    return type == nfsMagic || type == cifsMagic || type == smb2Magic ? NoReplaceMethod::Link
+                                                                      : NoReplaceMethod::Flag;
+}
+
+NoReplaceResult renameNoReplace(FileSystem &fs, int dirFd, NoReplaceMethod method, const QByteArray &from,
+                                const QByteArray &to)
+{
+    const int err = renameByMethod(fs, dirFd, method, from, to);
+    if (err != EEXIST || !isOwnName(fs, dirFd, from, to))
+        return {err, {}};
+    return changeCase(fs, dirFd, method, from, to);
 }
 
 } // namespace zorvel

@@ -78,7 +78,10 @@ RenameRun::RenameRun(const FileList &list, QByteArray baseName, int startNumber)
     if (const int err = m_fileSystem.reopenDirectory(list.directoryDescriptor(), m_directoryFd))
         throw IoError(ioErrorCodeFromErrno(err));
     struct statfs st;
-    m_byAttributes = m_fileSystem.statFileSystem(m_directoryFd, st) == 0 && st.f_type == FUSE_SUPER_MAGIC;
+    if (m_fileSystem.statFileSystem(m_directoryFd, st) == 0) {
+        m_byAttributes = st.f_type == FUSE_SUPER_MAGIC;
+        m_noReplaceMethod = noReplaceMethodOf(st);
+    }
     m_ledger.reserve(size_t(list.count()));
     for (int i = 0; i < list.count(); ++i)
         m_ledger.push_back({list.name(i), {}, NameState::Old});
@@ -184,18 +187,25 @@ template<class NewName> void RenameRun::renamePass(int pass, const std::vector<i
     std::vector<QByteArray> renamed;
     const auto rename = [&](int index, const QByteArray &target) {
         LedgerEntry &entry = m_ledger[size_t(index)];
-        const int err = renameNoReplace(m_fileSystem, m_directoryFd, entry.name, target);
-        if (err == 0) {
+        const NoReplaceResult result =
+            renameNoReplace(m_fileSystem, m_directoryFd, m_noReplaceMethod, entry.name, target);
+        if (result.error == 0) {
             entry.name = target;
             entry.state = reached;
             renamed.push_back(target);
             m_unsure.remove(index);
-        } else {
-            // An error answer does not prove the file kept its name (a reply lost on a network or FUSE
-            // filesystem): the look after the pass finds it under one of the two.
-            m_unsure.insert(index, target);
+            return 0;
         }
-        return err;
+        if (!result.detour.isEmpty()) {
+            // Left halfway through a change of letter case, on a temporary name of its own.
+            entry.name = result.detour;
+            entry.state = NameState::Temporary;
+            renamed.push_back(result.detour);
+        }
+        // An error answer does not prove the file kept its name (a reply lost on a network or FUSE
+        // filesystem): the look after the pass finds it under one of the two.
+        m_unsure.insert(index, target);
+        return result.error;
     };
     // A medium whose driver destroys a file on a failed rename would lose every further file the same way:
     // the run stops at the first. ENOENT: someone else took the file first, which the look after the pass
@@ -230,6 +240,7 @@ template<class NewName> void RenameRun::renamePass(int pass, const std::vector<i
         stopIfAsked(renamed);
         RenameFailure &failure = m_failures[it->failure];
         failure.error = rename(it->index, failure.newName);
+        failure.name = m_ledger[size_t(it->index)].name;
         if (failure.error != 0)
             checkNotLost(failure);
     }

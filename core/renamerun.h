@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "noreplacerename.h"
 #include "runledger.h"
 #include "runlisting.h"
 
@@ -101,6 +102,7 @@ private:
     FileSystem &m_fileSystem;
     int m_directoryFd = -1;
     bool m_byAttributes = false;
+    NoReplaceMethod m_noReplaceMethod = NoReplaceMethod::Flag;
     QByteArray m_baseName;
     int m_startNumber = 0;
 

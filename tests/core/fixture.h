@@ -145,6 +145,12 @@ class TestFileSystem : public zorvel::FileSystem
 {
 public:
     bool refuseNoReplaceFlag = false; // renameat2 answers EINVAL, as some network file systems do
+    // renameat2 takes RENAME_NOREPLACE and replaces all the same, as a network client whose check sees
+    // only what it has cached, not what a program on the server has just made.
+    bool noReplaceFlagReplaces = false;
+    // Names are found whatever their letter case (ASCII), as on FAT, exFAT, SMB or ext4 with casefold: a
+    // name made keeps the letters it was made with; a rename onto a name the file itself bears does nothing.
+    bool foldCase = false;
     int linkError = 0; // linkat answers this where there are no hard links (EPERM; EROFS from some FUSE ones)
     std::function<int(const QByteArray &name)> refuseRename; // errno for a file that cannot be renamed
     bool unknownTypes = false;                               // readdir gives DT_UNKNOWN throughout
@@ -202,7 +208,9 @@ public:
         if (const int err = refused(from))
             return err;
         happen("rename", to);
-        return FileSystem::renameAt2(dirFd, from, to, flags);
+        if (noReplaceFlagReplaces)
+            flags &= ~unsigned(RENAME_NOREPLACE);
+        return FileSystem::renameAt2(dirFd, folded(dirFd, from), folded(dirFd, to), flags);
     }
 
     int renameAt(int dirFd, const QByteArray &from, const QByteArray &to) override
@@ -211,14 +219,14 @@ public:
         happen("rename", to);
         if (const int err = refused(from))
             return err;
-        const int err = FileSystem::renameAt(dirFd, from, to);
+        const int err = FileSystem::renameAt(dirFd, folded(dirFd, from), folded(dirFd, to));
         return err == 0 && failAfterRename ? failAfterRename(from) : err;
     }
 
     int statAt(int dirFd, const QByteArray &name, int flags, struct stat &st) override
     {
         if (!cachedStats)
-            return FileSystem::statAt(dirFd, name, flags, st);
+            return FileSystem::statAt(dirFd, folded(dirFd, name), flags, st);
         const auto cached = m_stats.constFind({name, flags});
         if (cached != m_stats.cend()) {
             st = cached->second;
@@ -233,7 +241,7 @@ public:
     {
         ++reservations;
         happen("reserve", name);
-        const int err = FileSystem::reserveName(dirFd, name, st);
+        const int err = FileSystem::reserveName(dirFd, folded(dirFd, name), st);
         if (err == 0)
             happen("reserved", name);
         return err;
@@ -247,14 +255,14 @@ public:
         if (linkError)
             return linkError;
         happen("link", to);
-        return FileSystem::linkAt(dirFd, from, to);
+        return FileSystem::linkAt(dirFd, folded(dirFd, from), folded(dirFd, to));
     }
 
     int unlinkAt(int dirFd, const QByteArray &name) override
     {
         if (const int err = refuseUnlink ? refuseUnlink(name) : 0)
             return err;
-        const int err = FileSystem::unlinkAt(dirFd, name);
+        const int err = FileSystem::unlinkAt(dirFd, folded(dirFd, name));
         return err == 0 && failAfterUnlink ? failAfterUnlink(name) : err;
     }
 
@@ -281,6 +289,21 @@ public:
 
 private:
     int refused(const QByteArray &name) const { return refuseRename ? refuseRename(name) : 0; }
+
+    // With foldCase, the entry the name finds: one that differs only in letter case, or the name itself.
+    QByteArray folded(int dirFd, const QByteArray &name)
+    {
+        int fd = -1;
+        if (!foldCase || FileSystem::reopenDirectory(dirFd, fd) != 0)
+            return name;
+        QByteArray found = name;
+        FileSystem::readDirectory(fd, [&](QByteArrayView entry, unsigned char, ino_t) {
+            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+                found = entry.toByteArray();
+        });
+        FileSystem::close(fd);
+        return found;
+    }
 
     QHash<std::pair<QByteArray, int>, std::pair<int, struct stat>> m_stats;
     void happen(QByteArrayView call, const QByteArray &name)

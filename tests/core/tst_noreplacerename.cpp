@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QTest>
+#include <linux/magic.h>
 
 using namespace zorvel;
 using fixture::contents;
@@ -47,6 +48,10 @@ private Q_SLOTS:
     void removalAfterLink();
     void reservation_data();
     void reservation();
+    void networkShares_data();
+    void networkShares();
+    void ownNameInOtherCase_data();
+    void ownNameInOtherCase();
 };
 
 void TestNoReplaceRename::neverReplaces_data()
@@ -89,7 +94,7 @@ void TestNoReplaceRename::neverReplaces()
     fs.linkError = linkError;
     int dirFd = -1;
     QCOMPARE(fs.openDirectory(dir, dirFd), 0);
-    const int result = renameNoReplace(fs, dirFd, "old", "new");
+    const int result = renameNoReplace(fs, dirFd, NoReplaceMethod::Flag, "old", "new").error;
     fs.close(dirFd);
 
     if (targetExists) {
@@ -160,7 +165,7 @@ void TestNoReplaceRename::removalAfterLink()
     QCOMPARE(fs.statAt(dirFd, "old", AT_SYMLINK_NOFOLLOW, seen), 0);
     QString message;
     try {
-        QCOMPARE(renameNoReplace(fs, dirFd, "old", "new"), result);
+        QCOMPARE(renameNoReplace(fs, dirFd, NoReplaceMethod::Flag, "old", "new").error, result);
     } catch (const TwoNamesError &e) {
         message = e.message();
     }
@@ -221,7 +226,7 @@ void TestNoReplaceRename::reservation()
     fs.refuseRename = [&](const QByteArray &) { return fs.plainRenames ? renameError : 0; };
     int dirFd = -1;
     QCOMPARE(fs.openDirectory(dir, dirFd), 0);
-    QCOMPARE(renameNoReplace(fs, dirFd, "old", "new"), result);
+    QCOMPARE(renameNoReplace(fs, dirFd, NoReplaceMethod::Flag, "old", "new").error, result);
     fs.close(dirFd);
     QCOMPARE(entries(dir), after);
     if (errorAfterRename) {
@@ -231,6 +236,132 @@ void TestNoReplaceRename::reservation()
     QCOMPARE(contents(dir, "old"), QByteArray("O"));
     if (after.contains("new"))
         QCOMPARE(contents(dir, "new"), QByteArray("theirs"));
+}
+
+void TestNoReplaceRename::networkShares_data()
+{
+    QTest::addColumn<long>("type");
+    QTest::addColumn<int>("linkError");
+    QTest::addColumn<bool>("flagHonoured");
+    QTest::newRow("tmpfs") << long(TMPFS_MAGIC) << 0 << true;
+    QTest::newRow("ext4") << long(EXT4_SUPER_MAGIC) << 0 << true;
+    QTest::newRow("fuse") << long(FUSE_SUPER_MAGIC) << 0 << true;
+    QTest::newRow("nfs") << long(NFS_SUPER_MAGIC) << 0 << false;
+    // f_type is signed on 64 bits: the kernel gives these as negative numbers.
+    QTest::newRow("cifs") << long(int(0xFF534D42)) << 0 << false;
+    QTest::newRow("smb2") << long(int(0xFE534D42)) << 0 << false;
+    QTest::newRow("smb2 without hard links") << long(int(0xFE534D42)) << EOPNOTSUPP << false;
+}
+
+// A network client takes RENAME_NOREPLACE but checks only its own cache, so a file just made on the server
+// would be replaced: there the server's own check is used, by a hard link or an exclusive create.
+void TestNoReplaceRename::networkShares()
+{
+    QFETCH(long, type);
+    QFETCH(int, linkError);
+    QFETCH(bool, flagHonoured);
+    const fixture::ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    QVERIFY(fixture::write(dir, "a", "A"));
+    QVERIFY(fixture::write(dir, "b", "B"));
+    QVERIFY(fixture::write(dir, "theirs", "T"));
+    fixture::TestFileSystem fs;
+    fs.fileSystemType = type;
+    fs.linkError = linkError;
+    int dirFd = -1;
+    QCOMPARE(fs.openDirectory(dir, dirFd), 0);
+    struct statfs st;
+    QCOMPARE(fs.statFileSystem(dirFd, st), 0);
+    const NoReplaceMethod method = noReplaceMethodOf(st);
+    QCOMPARE(method, flagHonoured ? NoReplaceMethod::Flag : NoReplaceMethod::Link);
+    if (!flagHonoured) {
+        fs.noReplaceFlagReplaces = true;
+        QCOMPARE(renameNoReplace(fs, dirFd, method, "a", "theirs").error, EEXIST);
+        QCOMPARE(renameNoReplace(fs, dirFd, method, "b", "free").error, 0);
+        QCOMPARE(entries(dir), (QByteArrayList{"a", "free", "theirs"}));
+        QCOMPARE(contents(dir, "theirs"), QByteArray("T"));
+        QCOMPARE(contents(dir, "free"), QByteArray("B"));
+        QCOMPARE(fs.reservations, linkError ? 2 : 0);
+    }
+    fs.close(dirFd);
+}
+
+void TestNoReplaceRename::ownNameInOtherCase_data()
+{
+    QTest::addColumn<bool>("flagRefused");
+    QTest::addColumn<int>("linkError");
+    QTest::addColumn<bool>("foldCase");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<bool>("taken"); // another program makes the name while the file is on its detour
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArrayList>("after");
+    QTest::addColumn<QByteArray>("holder"); // the name the file bears afterwards
+
+    const QByteArray longExtension = '.' + QByteArray(240, 'x');
+    for (const auto &[mode, flagRefused, linkError] :
+         {std::tuple{"renameat2", false, 0}, {"link", true, 0}, {"reservation", true, EPERM}}) {
+        QTest::addRow("%s: case changed", mode)
+            << flagRefused << linkError << true << QByteArray("ABC.txt") << QByteArray("abc.txt") << false
+            << 0 << QByteArrayList{"abc.txt", "other.txt"} << QByteArray("abc.txt");
+        QTest::addRow("%s: case changed, long extension", mode)
+            << flagRefused << linkError << true << QByteArray("ABC" + longExtension)
+            << QByteArray("abc" + longExtension) << false << 0
+            << QByteArrayList{"abc" + longExtension, "other.txt"} << QByteArray("abc" + longExtension);
+        QTest::addRow("%s: another file's name in other case", mode)
+            << flagRefused << linkError << true << QByteArray("ABC.txt") << QByteArray("OTHER.TXT") << false
+            << EEXIST << QByteArrayList{"ABC.txt", "other.txt"} << QByteArray("ABC.txt");
+        QTest::addRow("%s: name taken in the middle", mode)
+            << flagRefused << linkError << true << QByteArray("ABC.txt") << QByteArray("abc.txt") << true
+            << EEXIST << QByteArrayList{"Abc.txt", "ZORVEL_TMPFILE_CASE0.txt", "other.txt"}
+            << QByteArray("ZORVEL_TMPFILE_CASE0.txt");
+    }
+    // Where names do not fold, the same file under the new name is a second hard link of it.
+    QTest::newRow("hard link") << false << 0 << false << QByteArray("ABC.txt") << QByteArray("abc.txt")
+                               << false << EEXIST << QByteArrayList{"ABC.txt", "abc.txt", "other.txt"}
+                               << QByteArray("ABC.txt");
+}
+
+// A new name that a filesystem folding letter case takes for the file's own: the case changes.
+void TestNoReplaceRename::ownNameInOtherCase()
+{
+    QFETCH(bool, flagRefused);
+    QFETCH(int, linkError);
+    QFETCH(bool, foldCase);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(bool, taken);
+    QFETCH(int, result);
+    QFETCH(QByteArrayList, after);
+    QFETCH(QByteArray, holder);
+    const fixture::ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    QVERIFY(fixture::write(dir, from, "mine"));
+    QVERIFY(fixture::write(dir, "other.txt", "other"));
+    if (!foldCase)
+        QVERIFY(::link((dir + '/' + from).constData(), (dir + '/' + to).constData()) == 0);
+    fixture::TestFileSystem fs;
+    fs.foldCase = foldCase;
+    fs.refuseNoReplaceFlag = flagRefused;
+    fs.linkError = linkError;
+    bool made = false;
+    fs.meanwhile = [&](QByteArrayView call, const QByteArray &name) {
+        // The second time the name is asked for, when the file is on its detour.
+        if (taken && !made && call != "reserved" && name == to &&
+            entries(dir).contains("ZORVEL_TMPFILE_CASE0.txt"))
+            made = fixture::write(dir, "Abc.txt", "theirs");
+    };
+    int dirFd = -1;
+    QCOMPARE(fs.openDirectory(dir, dirFd), 0);
+    const NoReplaceResult renamed = renameNoReplace(fs, dirFd, NoReplaceMethod::Flag, from, to);
+    fs.close(dirFd);
+    QCOMPARE(renamed.error, result);
+    QCOMPARE(renamed.detour, taken ? QByteArray("ZORVEL_TMPFILE_CASE0.txt") : QByteArray());
+    QCOMPARE(entries(dir), after);
+    QCOMPARE(contents(dir, holder), QByteArray("mine"));
+    QCOMPARE(contents(dir, "other.txt"), QByteArray("other"));
+    if (taken)
+        QCOMPARE(contents(dir, "Abc.txt"), QByteArray("theirs"));
 }
 
 QTEST_GUILESS_MAIN(TestNoReplaceRename)

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void mediumFaults();
     void stopSaysWhereFilesStand_data();
     void stopSaysWhereFilesStand();
+    void namesFoldingCase_data();
+    void namesFoldingCase();
 
 private:
     QString m_startDirectory;
@@ -698,6 +700,59 @@ void TestRenameRun::stopSaysWhereFilesStand()
     QCOMPARE(entries(dir), after);
     QCOMPARE(int(run.report().failures.size()), failures);
     QCOMPARE(fs.syncs, syncs);
+}
+
+void TestRenameRun::namesFoldingCase_data()
+{
+    QTest::addColumn<long>("fileSystemType");
+    QTest::addColumn<int>("linkError");
+    QTest::addColumn<QByteArrayList>("files"); // in the order the list shows them
+    QTest::addColumn<QByteArray>("baseName");
+    QTest::addColumn<QByteArrayList>("after"); // the names the files take, in the same order
+
+    for (const auto &[medium, type, linkError] :
+         {std::tuple{"a card", long(MSDOS_SUPER_MAGIC), 0},
+          {"a share", long(int(0xFE534D42)), 0},
+          {"a share without hard links", long(int(0xFE534D42)), EPERM}}) {
+        // Every final name differs from the temporary one only in letter case.
+        QTest::addRow("%s, base name like the temporary prefix", medium)
+            << type << linkError << QByteArrayList{"a.txt", "b.jpg"} << QByteArray("zorvel_tmpfile_")
+            << QByteArrayList{"zorvel_tmpfile_0000.txt", "zorvel_tmpfile_0001.jpg"};
+        QTest::addRow("%s, a file named like its temporary name", medium)
+            << type << linkError << QByteArrayList{"a.txt", "zorvel_tmpfile_0001.txt"}
+            << QByteArray("FaileName_") << QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt"};
+    }
+}
+
+// On a filesystem that folds letter case, a new name the file already bears in other letters is its own:
+// the run changes the case and reports nothing.
+void TestRenameRun::namesFoldingCase()
+{
+    QFETCH(long, fileSystemType);
+    QFETCH(int, linkError);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, baseName);
+    QFETCH(QByteArrayList, after);
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    for (const QByteArray &name : files)
+        QVERIFY(fixture::write(dir, name, "data of " + name));
+    fixture::TestFileSystem fs;
+    fs.foldCase = true;
+    fs.fileSystemType = fileSystemType;
+    fs.linkError = linkError;
+    FileList list(fs);
+    list.setDirectory(dir);
+    QCOMPARE(listed(list), files);
+
+    const RenameReport report = renameAll(list, baseName, 0);
+    QVERIFY(report.failures.empty());
+    QCOMPARE(listed(list), after);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        QCOMPARE(fixture::contents(dir, after[i]), "data of " + files[i]);
+    QByteArrayList sorted = after;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(entries(dir), sorted);
 }
 
 QTEST_GUILESS_MAIN(TestRenameRun)
