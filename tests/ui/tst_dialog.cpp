@@ -2,7 +2,9 @@
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
 #include "directorywatcher.h"
+#include "fixture.h"
 #include "programwindows.h"
+#include "realmedia.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -108,9 +111,12 @@ private Q_SLOTS:
     void listFollowsTheDirectoryWhileIdle();
     void directoryGoneAfterConfirmation_data();
     void directoryGoneAfterConfirmation();
+    void failuresOutlastAStop();
 
 private:
     void touch(const QStringList &names);
+    void makeWindows(const QString &directory);
+    void closeWindows();
     void addFile(const QString &name);
     QStringList entries() const;
     void open();
@@ -131,9 +137,14 @@ void TestDialog::init()
 
 void TestDialog::cleanup()
 {
+    closeWindows();
+    m_dir.reset();
+}
+
+void TestDialog::closeWindows()
+{
     m_windows.reset();
     QDir::setCurrent(m_startDirectory);
-    m_dir.reset();
 }
 
 // Fills the directory, then makes the windows on it as start-up does.
@@ -143,7 +154,12 @@ void TestDialog::touch(const QStringList &names)
         QFile file(m_dir->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    makeWindows(m_dir->path());
+}
+
+void TestDialog::makeWindows(const QString &directory)
+{
+    QVERIFY(QDir::setCurrent(directory));
     m_windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -575,6 +591,43 @@ void TestDialog::directoryGoneAfterConfirmation()
              u"「%1」は削除されたか移動されました。代わりに「%2」を表示しています。"_s.arg(path, parent));
     QCOMPARE(closer.owners().last(), Form1);
     QCOMPARE(Form1->FileListBox1->fileList().directory(), QFile::encodeName(parent));
+}
+
+// The last look at the directory fails after a rename of the second pass failed: the error box says
+// where the files stand, and the dialog then keeps the failure until 了解.
+void TestDialog::failuresOutlastAStop()
+{
+    realmedia::Mount mount(realmedia::Medium::FaultFs, {u"--hold=rename:FaileName_0002*"_s});
+    REALMEDIA_MOUNT(mount);
+    const QByteArray dir = mount.path();
+    QVERIFY(fixture::makeDirectory(dir, "FaileName_0001.txt"));
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(fixture::touch(dir, name));
+    // The mount cannot go while the windows watch it.
+    const auto windowsClosed = qScopeGuard([this] { closeWindows(); });
+    makeWindows(QFile::decodeName(dir));
+
+    const ErrorBoxCloser closer;
+    open();
+    OKBottomDlg->OKBtn->click();
+    QTRY_COMPARE_WITH_TIMEOUT(mount.held(),
+                              QByteArrayList{"rename /ZORVEL_TMPFILE_0002.txt /FaileName_0002.txt"}, 30000);
+    QVERIFY(mount.setFaults({u"--readdir-eio-after=0"_s}));
+    QTRY_VERIFY(OKBottomDlg->Button1->isVisible());
+    QCOMPARE(closer.shown(), QStringList{u"I/O ｴﾗｰ (21)."_s});
+    QCOMPARE(closer.details(), QStringList{u"ファイルは一時ファイル名（ZORVEL_TMPFILE_…）1個"
+                                           u"（ZORVEL_TMPFILE_0001.txt）、新しい名前2個です。"_s});
+    QCOMPARE(OKBottomDlg->Label1->text(), u"ファイル名変更を中止しました。"_s);
+    QVERIFY(OKBottomDlg->FailureList->isVisible());
+    QCOMPARE(OKBottomDlg->FailureList->toPlainText(),
+             u"ZORVEL_TMPFILE_0001.txt → FaileName_0001.txt：同じ名前のファイルがあります"_s);
+    QCOMPARE(fixture::entries(mount.backing()),
+             (QByteArrayList{"FaileName_0000.txt", "FaileName_0001.txt", "FaileName_0002.txt",
+                             "ZORVEL_TMPFILE_0001.txt"}));
+
+    QVERIFY(mount.setFaults({}));
+    OKBottomDlg->Button1->click();
+    QVERIFY(mainWindowIdle());
 }
 
 QTEST_MAIN(TestDialog)
