@@ -296,6 +296,9 @@ void TOKBottomDlg::showStopInFinishedView(const std::exception_ptr &stopped)
         message = QString::fromLocal8Bit(e.what());
     }
     std::fprintf(stderr, "%s\n", qPrintable(message));
+    // The running view's lines would say the files are still being renamed.
+    setMessage(Label1, u"ファイル名変更を中止しました。"_s);
+    setMessage(Label2, u"プログラムを終了します。"_s);
     ProgressLine->hide();
     showBelow(message, false);
 }

@@ -38,7 +38,7 @@ void say(const char *line)
 // The program as main() makes it, in the directory it was started in, driven as the user would:
 //   idle      says "ready" with the main window up;
 //   finished  runs, and says "ready" in the finished view;
-//   run       runs, and says "asked" once an end signal has reached it;
+//   run       runs, says "asked" once an end signal has reached it, and the dialog's two lines at the end;
 //   close     runs, closes the dialog and the main window at once, and says "closed" if both are still up.
 int runChild(int argc, char **argv, const QByteArray &mode)
 {
@@ -47,6 +47,12 @@ int runChild(int argc, char **argv, const QByteArray &mode)
     zorvel::ProgramWindows windows;
     Form1->show();
 
+    if (mode == "run") {
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+            say(qPrintable(OKBottomDlg->Label1->text()));
+            say(qPrintable(OKBottomDlg->Label2->text()));
+        });
+    }
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (mode == "run" && zorvel::endSignalReceived() != 0) {
@@ -175,6 +181,8 @@ void TestProgramEnd::signalStopsTheRunSafely()
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 128 + signal);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+             u"ファイル名変更を中止しました。\nプログラムを終了します。\n"_s);
     const QString said = QString::fromUtf8(child.readAllStandardError());
     QVERIFY2(said.contains(u"終了を求められたため、名前の変更を中止しました。\n"_s + standing),
              qPrintable(said));
