@@ -141,6 +141,7 @@ void TOKBottomDlg::showRunningView()
     // The main window comes back in front of the dialog, which goes back on top of it; and again once
     // the window manager has mapped the main window (see eventFilter).
     keepInFront();
+    m_ownerUnmapped = true;
     Form1->windowHandle()->installEventFilter(this);
     OKBtn->hide();
     CancelBtn->hide();
@@ -383,11 +384,14 @@ void TOKBottomDlg::keyPressEvent(QKeyEvent *event)
 bool TOKBottomDlg::eventFilter(QObject *watched, QEvent *event)
 {
     // A window manager ignores an owner it does not manage yet, as the main window is until it has been
-    // mapped again after the confirm view hid it. Only while the files are renamed: later the dialog would
-    // jump above other programs' windows whenever the main window is uncovered.
-    if (event->type() == QEvent::Expose && watched == Form1->windowHandle() && m_view == View::Running &&
-        isVisible())
+    // mapped again after the confirm view hid it. Only while the files are renamed, and once at that
+    // mapping however soon the run ended: later the dialog would jump above other programs' windows
+    // whenever the main window is uncovered.
+    if (event->type() == QEvent::Expose && watched == Form1->windowHandle() &&
+        (m_view == View::Running || m_ownerUnmapped) && isVisible()) {
+        m_ownerUnmapped = false;
         keepInFront();
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -73,6 +73,8 @@ private:
     zorvel::RunProgress m_shownProgress;
     QElapsedTimer m_sinceProgress;
     bool m_endAfterRun = false;
+    // From showing the main window for a run until its first exposure.
+    bool m_ownerUnmapped = false;
 };
 
 extern TOKBottomDlg *OKBottomDlg;
