@@ -11,6 +11,7 @@
 #include "passsync.h"
 #include "sequencename.h"
 
+#include <QScopeGuard>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,6 +48,11 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
                                      : QStringLiteral("変更後のファイル名が%1バイトを超えます"))
                                     .arg(limit.max));
     }
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 qint64 nanoseconds(const struct timespec &time)
@@ -299,15 +305,43 @@ FileIdentity RenameRun::identify(QByteArrayView name, unsigned char type, ino_t 
     return identity;
 }
 
+int RenameRun::bearerOfMadeName(const MadeNames &made, QByteArrayView name) const
+{
+    if (!name.startsWith(made.head))
+        return -1;
+    // More digits than any place's number has cannot be one.
+    constexpr qsizetype mostDigits = 18;
+    qint64 number = 0;
+    qsizetype end = made.head.size();
+    for (; end < name.size() && end - made.head.size() < mostDigits && isDigit(name[end]); ++end)
+        number = number * 10 + (name[end] - '0');
+    const qint64 position = number - made.first;
+    if (end == made.head.size() || position < 0 || position >= qint64(made.places))
+        return -1;
+    const int index = made.order ? (*made.order)[size_t(position)] : int(position);
+    const LedgerEntry &entry = m_ledger[size_t(index)];
+    return entry.state != NameState::Left && entry.name == name ? index : -1;
+}
+
 void RenameRun::checkDirectory(Look look)
 {
     const bool record = look == Look::First;
     const bool last = look == Look::Last;
+    // After a whole pass nearly every file bears the name the pass made for its place, which says which
+    // file it is; only the names left over are looked up by name, once the directory has been read.
+    MadeNames made;
+    if (look == Look::AfterPass)
+        made = {temporaryPrefix, 0, nullptr, m_ledger.size()};
+    else if (last)
+        made = {m_baseName, m_startNumber, &m_secondPassOrder, m_secondPassOrder.size()};
+    const bool byNumber = look == Look::AfterPass || last;
     QHash<QByteArrayView, int> byName;
-    byName.reserve(qsizetype(m_ledger.size()));
-    for (size_t i = 0; i < m_ledger.size(); ++i) {
-        if (m_ledger[i].state != NameState::Left)
-            byName.insert(m_ledger[i].name, int(i));
+    if (!byNumber) {
+        byName.reserve(qsizetype(m_ledger.size()));
+        for (size_t i = 0; i < m_ledger.size(); ++i) {
+            if (m_ledger[i].state != NameState::Left)
+                byName.insert(m_ledger[i].name, int(i));
+        }
     }
     QHash<QByteArrayView, int> byNewName;
     for (auto it = m_unsure.cbegin(); it != m_unsure.cend(); ++it)
@@ -316,60 +350,89 @@ void RenameRun::checkDirectory(Look look)
     std::vector<quint8> seen(m_ledger.size(), Seen::Not);
     RunListing listing;
     int arrived = 0;
+    // index: the file of the run that bears the name, or -1.
+    const auto take = [&](QByteArrayView name, unsigned char type, ino_t inode, int index) {
+        if (index >= 0) {
+            LedgerEntry &entry = m_ledger[size_t(index)];
+            const FileIdentity identity = identify(name, type, inode, record);
+            if (record) {
+                // Changed while the confirmation was open into what the run never renames.
+                entry.identity = identity;
+                if (!identity.known)
+                    entry.state = NameState::Left;
+            } else if (!identity.known && entry.identity.link && type == DT_LNK &&
+                       (m_byAttributes || inode == entry.identity.inode)) {
+                // The run's link now leads to what the run never renames.
+                entry.state = NameState::Left;
+            } else if (!identity.known || identity != entry.identity) {
+                seen[size_t(index)] = std::max(seen[size_t(index)], quint8(Seen::Changed));
+                return;
+            }
+            if (seen[size_t(index)] == Seen::UnderNewName)
+                throw TwoNamesError(entry.name, m_unsure.value(index));
+            seen[size_t(index)] = Seen::UnderName;
+            if (last)
+                listing.names.push_back(entry.name);
+            return;
+        }
+        if (const auto it = byNewName.constFind(name); it != byNewName.cend()) {
+            if (identify(name, type, inode, false) == m_ledger[size_t(*it)].identity) {
+                if (seen[size_t(*it)] == Seen::UnderName)
+                    throw TwoNamesError(m_ledger[size_t(*it)].name, m_unsure.value(*it));
+                seen[size_t(*it)] = Seen::UnderNewName;
+                if (last)
+                    listing.names.emplace_back(name.data(), name.size());
+                return;
+            }
+        }
+        const EntryKind kind = entryKind(m_fileSystem, m_directoryFd, name, type);
+        if (kind == EntryKind::PlainFile) {
+            ++arrived;
+            if (last)
+                listing.names.emplace_back(name.data(), name.size());
+        } else if (kind == EntryKind::Directory && last) {
+            listing.subdirectories.emplace_back(name.data(), name.size());
+        }
+    };
+    struct LeftOver
+    {
+        QByteArray name;
+        unsigned char type;
+        ino_t inode;
+    };
+    std::vector<LeftOver> leftOver;
     // Each look opens the directory anew, as a listing does: some FUSE servers answer a read from the
     // start of a handle that has been read to its end with the end again.
     int lookFd = -1;
     if (const int err = m_fileSystem.reopenDirectory(m_directoryFd, lookFd))
         throw IoError(ioErrorCodeFromErrno(err));
+    const auto closeLook = qScopeGuard([&] { m_fileSystem.close(lookFd); });
     const int err =
         m_fileSystem.readDirectory(lookFd, [&](QByteArrayView name, unsigned char type, ino_t inode) {
             if (name.startsWith('.'))
                 return;
-            if (const auto it = byName.constFind(name); it != byName.cend()) {
-                LedgerEntry &entry = m_ledger[size_t(*it)];
-                const FileIdentity identity = identify(name, type, inode, record);
-                if (record) {
-                    // Changed while the confirmation was open into what the run never renames.
-                    entry.identity = identity;
-                    if (!identity.known)
-                        entry.state = NameState::Left;
-                } else if (!identity.known && entry.identity.link && type == DT_LNK &&
-                           (m_byAttributes || inode == entry.identity.inode)) {
-                    // The run's link now leads to what the run never renames.
-                    entry.state = NameState::Left;
-                } else if (!identity.known || identity != entry.identity) {
-                    seen[size_t(*it)] = std::max(seen[size_t(*it)], quint8(Seen::Changed));
-                    return;
-                }
-                if (seen[size_t(*it)] == Seen::UnderNewName)
-                    throw TwoNamesError(entry.name, m_unsure.value(*it));
-                seen[size_t(*it)] = Seen::UnderName;
-                if (last)
-                    listing.names.push_back(entry.name);
-                return;
-            }
-            if (const auto it = byNewName.constFind(name); it != byNewName.cend()) {
-                if (identify(name, type, inode, false) == m_ledger[size_t(*it)].identity) {
-                    if (seen[size_t(*it)] == Seen::UnderName)
-                        throw TwoNamesError(m_ledger[size_t(*it)].name, m_unsure.value(*it));
-                    seen[size_t(*it)] = Seen::UnderNewName;
-                    if (last)
-                        listing.names.emplace_back(name.data(), name.size());
-                    return;
-                }
-            }
-            const EntryKind kind = entryKind(m_fileSystem, m_directoryFd, name, type);
-            if (kind == EntryKind::PlainFile) {
-                ++arrived;
-                if (last)
-                    listing.names.emplace_back(name.data(), name.size());
-            } else if (kind == EntryKind::Directory && last) {
-                listing.subdirectories.emplace_back(name.data(), name.size());
+            if (!byNumber) {
+                const auto it = byName.constFind(name);
+                take(name, type, inode, it != byName.cend() ? *it : -1);
+            } else if (const int index = bearerOfMadeName(made, name); index >= 0) {
+                take(name, type, inode, index);
+            } else {
+                leftOver.push_back({name.toByteArray(), type, inode});
             }
         });
-    m_fileSystem.close(lookFd);
     if (err)
         throw IoError(ioErrorCodeFromErrno(err));
+    if (!leftOver.empty()) {
+        // A name left over can only be that of a file not seen yet.
+        for (size_t i = 0; i < m_ledger.size(); ++i) {
+            if (m_ledger[i].state != NameState::Left && seen[i] == Seen::Not)
+                byName.insert(m_ledger[i].name, int(i));
+        }
+        for (const LeftOver &entry : leftOver) {
+            const auto it = byName.constFind(entry.name);
+            take(entry.name, entry.type, entry.inode, it != byName.cend() ? *it : -1);
+        }
+    }
 
     const int pass = m_pass.load(std::memory_order_relaxed);
     for (size_t i = 0; i < m_ledger.size(); ++i) {

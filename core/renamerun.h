@@ -93,6 +93,16 @@ private:
     // Reads the directory and checks every file of the run against it, settling where the failed renames
     // left their files; throws LostFileError for a file that is gone.
     void checkDirectory(Look look);
+    // The names a pass made: head + the number of the file's place + its extension.
+    struct MadeNames
+    {
+        QByteArrayView head;
+        qint64 first = 0;                        // the number of the first place
+        const std::vector<int> *order = nullptr; // the ledger index at each place; none: the place itself
+        size_t places = 0;
+    };
+    // The file of the run that bears the name, when it is one the pass made for its place; -1 otherwise.
+    int bearerOfMadeName(const MadeNames &made, QByteArrayView name) const;
     FileIdentity identify(QByteArrayView name, unsigned char type, ino_t inode, bool first);
     bool isGone(const QByteArray &name);
     void stopIfAsked(const std::vector<QByteArray> &renamed);
