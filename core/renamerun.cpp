@@ -83,9 +83,12 @@ RenameRun::RenameRun(const FileList &list, QByteArray baseName, int startNumber)
     // A descriptor of the run's own: its reads keep their position whatever the list does meanwhile.
     if (const int err = m_fileSystem.reopenDirectory(list.directoryDescriptor(), m_directoryFd))
         throw IoError(ioErrorCodeFromErrno(err));
+    // FUSE, and the kernel's FAT and exFAT for a file not looked up since the mount (a card just put in),
+    // give a new inode number at each look: there a file is known by its type, size and time.
     struct statfs st;
     if (m_fileSystem.statFileSystem(m_directoryFd, st) == 0) {
-        m_byAttributes = st.f_type == FUSE_SUPER_MAGIC;
+        m_byAttributes =
+            st.f_type == FUSE_SUPER_MAGIC || st.f_type == MSDOS_SUPER_MAGIC || st.f_type == EXFAT_SUPER_MAGIC;
         m_noReplaceMethod = noReplaceMethodOf(st);
     }
     m_ledger.reserve(size_t(list.count()));

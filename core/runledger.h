@@ -21,8 +21,8 @@ enum class NameState : quint8
     Lost,
 };
 
-// What a file of the run is known by: its inode, or on FUSE, whose servers may number a renamed file anew
-// (fusefat and exfat-fuse do), its size and modification time.
+// What a file of the run is known by: its inode, or where a renamed or newly read file may be numbered anew
+// (FUSE servers such as fusefat and exfat-fuse, the kernel's FAT and exFAT), its size and modification time.
 struct FileIdentity
 {
     bool known = false;

@@ -56,9 +56,9 @@ private Q_SLOTS:
             QSKIP(qPrintable(missing));
     }
 
-    // The whole cycle as a user has it on a card, a stick or a share: Japanese names, a Japanese base name,
-    // and what the medium holds afterwards, read again from it.
-    void japaneseNames_data() { addKinds({Kind::Vfat}); }
+    // The whole cycle as a user has it on a card, a stick or a share just put in: Japanese names, a Japanese
+    // base name, and what the medium holds afterwards, read again from it.
+    void japaneseNames_data() { addKinds({Kind::Vfat, Kind::Exfat, Kind::Ext4Casefold}); }
     void japaneseNames()
     {
         QFETCH(Kind, kind);
@@ -66,6 +66,8 @@ private Q_SLOTS:
         QVERIFY2(volume.error().isEmpty(), qPrintable(volume.error()));
         const QByteArray dir = volume.directory();
         makeFiles(dir, {"写真　一.jpg", "ﾒﾓ.txt", "データ.tar.gz", "IMG_0001.JPG", "readme"});
+        // Nothing of the files in the kernel's caches, as on a medium just mounted.
+        QVERIFY2(volume.remount(), qPrintable(volume.error()));
         const QByteArray baseName("旅行_");
         const realmedia::RunOutcome outcome = realmedia::runRename(dir, baseName, 1);
         QVERIFY2(outcome.error.isEmpty(), qPrintable(outcome.error));
