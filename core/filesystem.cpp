@@ -121,6 +121,11 @@ int FileSystem::sync(int fd)
     return ::fsync(fd) == 0 ? 0 : errno;
 }
 
+int FileSystem::syncFileSystem(int fd)
+{
+    return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
 int FileSystem::close(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;

@@ -41,6 +41,8 @@ public:
     virtual int linkAt(int dirFd, const QByteArray &from, const QByteArray &to);
     virtual int unlinkAt(int dirFd, const QByteArray &name);
     virtual int sync(int fd);
+    // Writes back all that is dirty of the filesystem holding fd (syncfs); flushes no medium's cache.
+    virtual int syncFileSystem(int fd);
     virtual int close(int fd);
     virtual int statFileSystem(int fd, struct statfs &st);
     // The mount table's type of the filesystem whose files carry the device number ("fuse.ntfs-3g");

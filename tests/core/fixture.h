@@ -174,6 +174,8 @@ public:
     long nameMax = 0;
     QByteArray mountTypeName; // what the mount table says of every device where set
     int syncs = 0;
+    QByteArrayList synced;       // "fsync" and "syncfs", in the order they were made
+    int syncFileSystemError = 0; // what syncfs answers where set, after doing its work
     int links = 0;
     int plainRenames = 0;
     int reservations = 0;
@@ -269,7 +271,15 @@ public:
     int sync(int fd) override
     {
         ++syncs;
+        synced.append("fsync");
         return FileSystem::sync(fd);
+    }
+
+    int syncFileSystem(int fd) override
+    {
+        synced.append("syncfs");
+        const int err = FileSystem::syncFileSystem(fd);
+        return syncFileSystemError ? syncFileSystemError : err;
     }
 
     int statFileSystem(int fd, struct statfs &st) override
