@@ -127,7 +127,9 @@ QByteArray makeFsCommand(Kind kind, const QByteArray &image)
     }
 }
 
-QByteArray fsType(Kind kind)
+} // namespace
+
+QByteArray mountType(Kind kind)
 {
     switch (kind) {
     case Kind::Vfat:
@@ -141,7 +143,20 @@ QByteArray fsType(Kind kind)
     }
 }
 
-} // namespace
+QByteArray repairCommand(Kind kind, const QByteArray &device)
+{
+    // 1: errors found and mended.
+    switch (kind) {
+    case Kind::Vfat:
+        return "fsck.vfat -a " + device + " >/dev/null || [ $? = 1 ]";
+    case Kind::Exfat:
+        return "fsck.exfat -y " + device + " >/dev/null || [ $? = 1 ]";
+    case Kind::Ext4Casefold:
+        return "e2fsck -fy " + device + " >/dev/null || [ $? = 1 ]";
+    default:
+        return {};
+    }
+}
 
 QString missing()
 {
@@ -208,6 +223,8 @@ Volume::Volume(Kind kind, Layer layer) : m_kind(kind), m_layer(layer)
     m_mountPoint = m_scratch + "/mnt";
     if (m_layer == Layer::Flakey)
         m_mapperName = "zorvel-flakey-" + number;
+    if (m_layer == Layer::LogWrites)
+        m_mapperName = "zorvel-log-" + number;
     make();
 }
 
@@ -242,6 +259,19 @@ bool Volume::make()
         if (m_layer == Layer::Flakey) {
             shell = sh("modprobe dm_flakey\ndmsetup create " + m_mapperName +
                        " --table \"0 $(blockdev --getsz " + m_loop + ") flakey " + m_loop + " 0 1 0\"");
+            if (shell.exitCode != 0)
+                return fail("dmsetup create", shell);
+            m_device = "/dev/mapper/" + m_mapperName;
+        }
+        if (m_layer == Layer::LogWrites) {
+            // Ample room: the log holds each write's data.
+            shell = sh("modprobe dm_log_writes\ncp --sparse=always " + image + ' ' + baseline() +
+                       "\ntruncate -s 256M " + log() + "\nlosetup --find --show " + log());
+            if (shell.exitCode != 0 || !shell.output.startsWith("/dev/"))
+                return fail("making the log", shell);
+            m_logLoop = shell.output;
+            shell = sh("dmsetup create " + m_mapperName + " --table \"0 $(blockdev --getsz " + m_loop +
+                       ") log-writes " + m_loop + ' ' + m_logLoop + "\"");
             if (shell.exitCode != 0)
                 return fail("dmsetup create", shell);
             m_device = "/dev/mapper/" + m_mapperName;
@@ -287,7 +317,7 @@ bool Volume::mount()
                   m_mountPoint + " -o vers=3.1.1,username=root,password=" + password;
         break;
     default:
-        command = "mount -t " + fsType(m_kind) + ' ' + m_device + ' ' + m_mountPoint;
+        command = "mount -t " + mountType(m_kind) + ' ' + m_device + ' ' + m_mountPoint;
     }
     const Shell shell = sh(command);
     if (shell.exitCode != 0)
@@ -314,22 +344,9 @@ bool Volume::remount()
 
 bool Volume::repair()
 {
-    QByteArray command;
-    switch (m_kind) {
-    case Kind::Vfat:
-        command = "fsck.vfat -a " + m_device;
-        break;
-    case Kind::Exfat:
-        command = "fsck.exfat -y " + m_device;
-        break;
-    case Kind::Ext4Casefold:
-        command = "e2fsck -fy " + m_device;
-        break;
-    default:
+    if (!isBlockDevice(m_kind))
         return true;
-    }
-    // 1: errors found and mended.
-    const Shell shell = sh(command + " >/dev/null || [ $? = 1 ]");
+    const Shell shell = sh(repairCommand(m_kind, m_device));
     return shell.exitCode == 0 || fail("fsck", shell);
 }
 
@@ -342,6 +359,24 @@ bool Volume::setWritesFailing(bool failing)
     return shell.exitCode == 0 || fail("dmsetup load", shell);
 }
 
+bool Volume::mark(const QByteArray &name)
+{
+    const Shell shell = sh("dmsetup message " + m_mapperName + " 0 mark " + name);
+    return shell.exitCode == 0 || fail("dmsetup message", shell);
+}
+
+bool Volume::endLog()
+{
+    if (!unmount())
+        return false;
+    const Shell shell = sh("dmsetup remove " + m_mapperName);
+    if (shell.exitCode != 0)
+        return fail("dmsetup remove", shell);
+    m_mapperName.clear();
+    m_device = m_loop;
+    return true;
+}
+
 Volume::~Volume()
 {
     sh("umount " + m_mountPoint + " 2>/dev/null || umount -l " + m_mountPoint + " 2>/dev/null || true");
@@ -349,6 +384,8 @@ Volume::~Volume()
         sh("dmsetup remove " + m_mapperName + " 2>/dev/null || true");
     if (!m_loop.isEmpty())
         sh("losetup -d " + m_loop);
+    if (!m_logLoop.isEmpty())
+        sh("losetup -d " + m_logLoop);
     if (m_kind == Kind::Nfs3 || m_kind == Kind::Nfs42)
         sh("exportfs -u 127.0.0.1:" + m_scratch + "/export 2>/dev/null || true");
     sh("rm -rf " + m_scratch + ' ' + (m_kind == Kind::Smb3 ? serverDirectory() : QByteArray()));

@@ -37,8 +37,15 @@ enum class Kind
 const char *kindName(Kind kind);
 bool isBlockDevice(Kind kind);
 
+// The options the kind is mounted with, after "mount -t".
+QByteArray mountType(Kind kind);
+// Block devices: the filesystem's own check, repairing what it can without asking; succeeds when it is
+// sound afterwards.
+QByteArray repairCommand(Kind kind, const QByteArray &device);
+
 // A fresh filesystem of the kind, mounted, with an empty directory to run in; all of it gone again when the
-// object is. Block devices can be put under dm-flakey, whose writes can then be made to fail.
+// object is. Block devices can be put under dm-flakey, whose writes can then be made to fail, or under
+// dm-log-writes, which logs every write that reaches the device.
 class Volume
 {
 public:
@@ -46,6 +53,7 @@ public:
     {
         None,
         Flakey,
+        LogWrites,
     };
 
     explicit Volume(Kind kind, Layer layer = Layer::None);
@@ -71,6 +79,15 @@ public:
     // Layer::Flakey: from now on every write fails with EIO, or none does.
     bool setWritesFailing(bool failing);
 
+    // Layer::LogWrites: the image as the filesystem was made, before the log began; the log device's
+    // image.
+    QByteArray baseline() const { return m_scratch + "/baseline"; }
+    QByteArray log() const { return m_scratch + "/log"; }
+    // Puts a named mark in the log.
+    bool mark(const QByteArray &name);
+    // Unmounts and removes the layer, so that the log holds every write.
+    bool endLog();
+
 private:
     bool fail(const QByteArray &what, const Shell &shell);
     bool make();
@@ -81,6 +98,7 @@ private:
     QByteArray m_scratch; // the guest's tmpfs directory holding image, mount point and export
     QByteArray m_mountPoint;
     QByteArray m_loop;       // the image's loop device
+    QByteArray m_logLoop;    // Layer::LogWrites: the log's loop device
     QByteArray m_device;     // what is mounted: the loop device, or the device-mapper layer over it
     QByteArray m_mapperName; // the device-mapper layer's name; empty without one
     bool m_mounted = false;
