@@ -2,6 +2,7 @@
 #include "corerun.h"
 
 #include "clock.h"
+#include "listingwait.h"
 #include "renamerun.h"
 
 #include <stdexcept>
@@ -29,12 +30,15 @@ FileSystem &enter(const std::string &directory, FileSystem &fileSystem)
 
 } // namespace
 
-CoreRun::CoreRun(const std::string &parking) : m_parking(parking), m_list(enter(parking, m_fileSystem)) {}
+CoreRun::CoreRun(const std::string &parking) : m_parking(parking), m_list(enter(parking, m_fileSystem))
+{
+    waitForListing(m_list);
+}
 
 void CoreRun::run(const std::string &directory)
 {
     m_fileSystem.resetSyncSeconds();
-    m_list.setDirectory(QByteArray::fromStdString(directory));
+    listNow(m_list, QByteArray::fromStdString(directory));
     // The run as the start button makes it and the dialog performs it, without the thread: the dialog's
     // looks at its progress cost the run nothing.
     RenameRun run(m_list, QByteArrayLiteral("FaileName_"), 0);
@@ -44,7 +48,7 @@ void CoreRun::run(const std::string &directory)
 
 void CoreRun::park()
 {
-    m_list.setDirectory(QByteArray::fromStdString(m_parking));
+    listNow(m_list, QByteArray::fromStdString(m_parking));
 }
 
 } // namespace zorvel::bench

@@ -3,6 +3,7 @@
 
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "listingwait.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -27,17 +28,22 @@ GuiRun::GuiRun(const std::string &parking) : m_parking((enter(parking), parking)
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
         throw std::runtime_error("the main window was not shown");
+    waitForListing(Form1->FileListBox1->fileList());
 }
 
 void GuiRun::choose(const std::string &directory)
 {
     Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(directory));
+    waitForListing(Form1->FileListBox1->fileList());
     QCoreApplication::processEvents();
 }
 
 void GuiRun::run()
 {
     Form1->Button1Click();
+    // The confirmation comes once the directory has been read again.
+    while (!OKBottomDlg->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     OKBottomDlg->OKBtnClick();
     // Up to the finished view on the screen; the run goes on a thread of its own.
     while (!OKBottomDlg->Button1->isVisible())
@@ -54,6 +60,7 @@ void GuiRun::park()
 {
     OKBottomDlg->Button1Click();
     Form1->DirectoryListBox1->setDirectory(QByteArray::fromStdString(m_parking));
+    waitForListing(Form1->FileListBox1->fileList());
     QCoreApplication::processEvents();
 }
 

@@ -8,6 +8,7 @@
 #include "filelist.h"
 #include "guirun.h"
 #include "limit.h"
+#include "listingwait.h"
 #include "memory.h"
 #include "namecollation.h"
 #include "perlrename.h"
@@ -248,13 +249,14 @@ private:
 
         std::vector<double> listing;
         FileList list(zorvel::FileSystem::system());
+        waitForListing(list);
         for (int i = 0; i < repetitions; ++i) {
             const double start = now();
-            list.setDirectory(QByteArray::fromStdString(directory));
+            listNow(list, QByteArray::fromStdString(directory));
             listing.push_back(now() - start);
             if (list.count() != count)
                 throw std::runtime_error("the listing found " + std::to_string(list.count()) + " files");
-            list.setDirectory(QByteArray::fromStdString(m_parking));
+            listNow(list, QByteArray::fromStdString(m_parking));
         }
         std::vector<double> sorting;
         std::shuffle(names.begin(), names.end(), std::mt19937(1));

@@ -5,6 +5,7 @@
 #include "childprocess.h"
 #include "filelist.h"
 #include "filesystem.h"
+#include "listingwait.h"
 #include "programwindows.h"
 
 #include <QApplication>
@@ -57,9 +58,11 @@ int memoryChild(int argc, char **argv, bool window, const std::string &directory
         return 1;
     const QByteArray path = QByteArray::fromStdString(directory);
     if (!window) {
+        QCoreApplication app(argc, argv);
         FileList list(zorvel::FileSystem::system());
+        waitForListing(list);
         const long before = residentBytes();
-        list.setDirectory(path);
+        listNow(list, path);
         print(before, residentBytes(), list.count());
         return 0;
     }
@@ -69,9 +72,11 @@ int memoryChild(int argc, char **argv, bool window, const std::string &directory
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
+    waitForListing(form.FileListBox1->fileList());
     QCoreApplication::processEvents();
     const long before = residentBytes();
     form.DirectoryListBox1->setDirectory(path);
+    waitForListing(form.FileListBox1->fileList());
     QCoreApplication::processEvents();
     print(before, residentBytes(), form.FileListBox1->fileList().count());
     return 0;

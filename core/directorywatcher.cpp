@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "directorywatcher.h"
 
-#include "error.h"
 #include "filelist.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <sys/inotify.h>
@@ -35,8 +35,11 @@ DirectoryWatcher::DirectoryWatcher(FileList &list, QObject *parent) : QObject(pa
     m_pause.setSingleShot(true);
     m_pause.setInterval(shortestPause);
     connect(&m_pause, &QTimer::timeout, this, &DirectoryWatcher::reread);
-    // Whoever reads the list takes in every change seen so far.
-    connect(&m_list, &FileList::modelReset, this, [this] { m_changed = false; });
+    // A read started now, whoever asked for it, takes in every change seen so far.
+    connect(&m_list, &FileList::readingChanged, this, [this] {
+        if (m_list.isReading())
+            m_changed = false;
+    });
     connect(&m_list, &FileList::directoryChanged, this, &DirectoryWatcher::watch);
 
     // Without inotify the list simply does not follow the directory.
@@ -128,19 +131,25 @@ void DirectoryWatcher::reread()
     // setBusy(false) starts the pause again.
     if (m_busy || (!m_changed && !m_suspended))
         return;
+    // A read going already (a change of directory, the start button's) is not overtaken: its end is
+    // waited for, and this one comes after it.
+    if (m_list.isReading()) {
+        m_pause.start();
+        return;
+    }
     if (m_suspended)
         watch(m_list.directory());
     QElapsedTimer reading;
     reading.start();
-    try {
-        m_list.reread();
-    } catch (const IoError &) {
-        // Gone while busy, it is left now; otherwise the old list stays, and the start button and the
-        // directory list read again and show the error.
-        m_changed = false;
-        leaveIfGone();
-    }
-    m_pause.setInterval(std::max(qint64(shortestPause), rereadPauseFactor * reading.elapsed()));
+    // Gone while busy, it is left once the re-read has failed; otherwise the old list stays, and the start
+    // button and the directory list read again and show the error.
+    m_list.reread([watcher = QPointer(this), reading](const IoError *error) {
+        if (!watcher)
+            return;
+        watcher->m_pause.setInterval(std::max(qint64(shortestPause), rereadPauseFactor * reading.elapsed()));
+        if (error)
+            watcher->leaveIfGone();
+    });
 }
 
 bool DirectoryWatcher::leaveIfGone()
@@ -148,8 +157,10 @@ bool DirectoryWatcher::leaveIfGone()
     if (!m_list.hasLeftItsPath())
         return false;
     const QByteArray gone = m_list.directory();
-    m_list.leaveForNearestParent();
-    Q_EMIT directoryGone(gone);
+    m_list.leaveForNearestParent([watcher = QPointer(this), gone](const IoError *) {
+        if (watcher)
+            Q_EMIT watcher->directoryGone(gone);
+    });
     return true;
 }
 

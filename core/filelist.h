@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "listingreader.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <functional>
 #include <vector>
 
 namespace zorvel {
@@ -12,13 +15,21 @@ struct RunListing;
 
 // The plain files of one directory, sorted for display, with a single selection that the rename passes
 // use as their cursor. Names are kept as the exact bytes the directory gave.
+//
+// The directory is read on a thread of its own and the listing shown when it comes, so that a medium that
+// does not answer holds up nothing else. A read asked for while another is going takes its place.
 class FileList : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
-    // Lists the process's current directory. One that cannot be read leaves the list empty: there is no
-    // one to tell at creation, and the next re-read or change of directory raises the error.
+    // How a read ended: error is null when its listing is shown; otherwise the list is as it was. Not
+    // called for a read that another took the place of.
+    using ReadEnded = std::function<void(const IoError *error)>;
+
+    // Starts listing the process's current directory, whose path the list shows meanwhile. One that
+    // cannot be read leaves the list empty: there is no one to tell at creation, and the next re-read or
+    // change of directory tells.
     explicit FileList(FileSystem &fileSystem, QObject *parent = nullptr);
     ~FileList() override;
 
@@ -32,19 +43,26 @@ public:
     int directoryDescriptor() const { return m_directoryFd; }
 
     // Enters the path (relative paths from the listed directory) and lists it; the listed directory's own
-    // path reads it again, or, when it has left that path, lists what the path leads to now. Throws IoError.
-    void setDirectory(const QByteArray &path);
+    // path reads it again, or, when it has left that path, lists what the path leads to now.
+    void setDirectory(const QByteArray &path, ReadEnded ended);
 
-    // Makes the listed directory current and lists it again; throws IoError and keeps the old entries.
-    // A directory whose reading fails part-way counts as one that cannot be read.
-    void reread();
+    // Lists the listed directory again, entered by its path; keeps the old entries when it fails. A
+    // directory whose reading fails part-way counts as one that cannot be read.
+    void reread(ReadEnded ended);
 
     // Whether the listed directory is known to have left its path: deleted, moved away or put in another's
     // place. A path that cannot be looked up for another reason (a share not answering) does not count.
     bool hasLeftItsPath() const;
     // Lists the nearest directory above the listed one's path that can be listed, or, where none can,
-    // nothing, under the old path.
-    void leaveForNearestParent();
+    // nothing, under the old path; ended is told with no error either way.
+    void leaveForNearestParent(ReadEnded ended);
+
+    bool isReading() const { return m_reader.isReading(); }
+    // From a change of directory (the first listing too) until it has ended: the entries are not those
+    // of the directory the user chose.
+    bool isChangingDirectory() const { return m_changingDirectory; }
+    // Milliseconds since the read going now was started.
+    qint64 readingFor() const { return m_reader.readingFor(); }
 
     // Shows what a rename run found in the listed directory at its last look, as a re-read would.
     void showListing(RunListing listing);
@@ -70,27 +88,20 @@ public:
 Q_SIGNALS:
     void selectionIndexChanged(int index);
     void directoryChanged(const QByteArray &directory);
+    // A read was started or has ended: isReading() tells which.
+    void readingChanged();
 
 private:
-    struct Listing
-    {
-        std::vector<QByteArray> names;          // sorted
-        std::vector<QByteArray> subdirectories; // sorted
-        int fd = -1;                            // the directory, open
-    };
-
-    void enter(const QByteArray &path);
-    Listing listCurrentDirectory();
-    // The path of the current directory, which is open as fd; throws IoError.
-    QByteArray pathOfCurrent(int fd);
-    // Lists the current directory, opened once, as the listed one, under the path that leads to it.
-    void listCurrentAsListed();
-    // Enters the listed directory by its path, checked to be the one held open when one is.
-    void enterListed();
-    // Shows the listing in place of the one shown; another directory is announced, even at the same path.
-    void takeListing(QByteArray directory, Listing listing, bool anotherDirectory);
+    // Reads what the function lists, on the reader's thread, given the listed directory as it is now.
+    void startRead(bool changingDirectory,
+                   std::function<DirectoryListing(FileSystem &, const DirectoryListing &)> read,
+                   ReadEnded ended);
+    // Shows the listing in place of the one shown.
+    void takeListing(DirectoryListing listing);
 
     FileSystem &m_fileSystem;
+    ListingReader m_reader;
+    bool m_changingDirectory = false;
     QByteArray m_directory;
     int m_directoryFd = -1;
     std::vector<QByteArray> m_names;

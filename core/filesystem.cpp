@@ -26,6 +26,11 @@ int FileSystem::changeDirectory(const QByteArray &path)
     return ::chdir(path.constData()) == 0 ? 0 : errno;
 }
 
+int FileSystem::enterDirectory(int fd)
+{
+    return ::fchdir(fd) == 0 ? 0 : errno;
+}
+
 int FileSystem::currentDirectory(QByteArray &path)
 {
     char *cwd = ::getcwd(nullptr, 0);
@@ -124,6 +129,15 @@ int FileSystem::sync(int fd)
 int FileSystem::syncFileSystem(int fd)
 {
     return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
+int FileSystem::duplicate(int fd, int &copy)
+{
+    const int duplicated = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicated < 0)
+        return errno;
+    copy = duplicated;
+    return 0;
 }
 
 int FileSystem::close(int fd)

@@ -23,6 +23,8 @@ public:
     static FileSystem &system();
 
     virtual int changeDirectory(const QByteArray &path);
+    // Makes the directory open as fd the current one.
+    virtual int enterDirectory(int fd);
     virtual int currentDirectory(QByteArray &path);
     // Opens a directory for reading (O_DIRECTORY | O_CLOEXEC); fd is set on success.
     virtual int openDirectory(const QByteArray &path, int &fd);
@@ -43,6 +45,8 @@ public:
     virtual int sync(int fd);
     // Writes back all that is dirty of the filesystem holding fd (syncfs); flushes no medium's cache.
     virtual int syncFileSystem(int fd);
+    // A second descriptor of the same open file (F_DUPFD_CLOEXEC); asks nothing of the medium.
+    virtual int duplicate(int fd, int &copy);
     virtual int close(int fd);
     virtual int statFileSystem(int fd, struct statfs &st);
     // The mount table's type of the filesystem whose files carry the device number ("fuse.ntfs-3g");

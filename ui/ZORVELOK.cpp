@@ -7,6 +7,7 @@
 #include "endsignals.h"
 #include "error.h"
 #include "errorbox.h"
+#include "mediumsilence.h"
 #include "namedecoding.h"
 #include "phrasewrap.h"
 #include "textdirection.h"
@@ -33,8 +34,6 @@ constexpr QSize clientSize(308, 112);
 
 // Often enough to look alive, seldom enough to cost next to nothing beside the renames.
 constexpr int progressInterval = 100;
-// A medium this long without answering is worth telling the user about.
-constexpr int silenceNoticed = 3000;
 // Long enough to read where the files stand before the program ends as it was asked to.
 constexpr int lastWordTime = 1500;
 
@@ -172,8 +171,8 @@ void TOKBottomDlg::followRun()
         progress.pass == 2 ? u"新しいファイル名に変更中　%1／%2"_s.arg(progress.done).arg(progress.total)
         : progress.pass == 1 ? u"一時ファイル名に変更中　%1／%2"_s.arg(progress.done).arg(progress.total)
                              : u"ディレクトリを確かめています"_s;
-    if (m_sinceProgress.elapsed() >= silenceNoticed)
-        text = u"メディアが応答しません（%1秒）"_s.arg(m_sinceProgress.elapsed() / 1000);
+    if (m_sinceProgress.elapsed() >= zorvel::silenceNoticed)
+        text = zorvel::silenceText(m_sinceProgress.elapsed());
     setMessage(ProgressLine, text);
     ProgressLine->show();
 }
@@ -306,12 +305,17 @@ void TOKBottomDlg::showStopInFinishedView(const std::exception_ptr &stopped)
 
 void TOKBottomDlg::recoverFromError(const zorvel::RenameReport &done)
 {
-    // The error has been shown; list what the directory holds now, where it can still be read.
-    try {
-        Form1->FileListBox1->fileList().reread();
-    } catch (const zorvel::IoError &) {
-    }
+    // The error has been shown; list what the directory holds now, where it can still be read, and go on
+    // once it has answered.
     ProgressLine->hide();
+    Form1->FileListBox1->fileList().reread([this, done](const zorvel::IoError *) { showStopped(done); });
+}
+
+void TOKBottomDlg::showStopped(const zorvel::RenameReport &done)
+{
+    // Closed meanwhile.
+    if (!isVisible())
+        return;
     if (done.failures.empty()) {
         Button1Click();
         return;

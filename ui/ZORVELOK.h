@@ -61,6 +61,7 @@ private:
     void showBelow(const QString &summary, bool withList);
     void showStopInFinishedView(const std::exception_ptr &stopped);
     void recoverFromError(const zorvel::RenameReport &done);
+    void showStopped(const zorvel::RenameReport &done);
     void setMessage(QLabel *label, const QString &text);
 
     View m_view = View::Confirm;

@@ -40,6 +40,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
                                  zorvel::DirectoryGoneError(gone, FileListBox1->fileList().directory()));
         },
         Qt::QueuedConnection);
+    connect(&FileListBox1->fileList(), &zorvel::FileList::readingChanged, this, &TForm1::followReading);
+    followReading();
     FormCreate();
 }
 
@@ -55,19 +57,36 @@ QByteArray TForm1::baseName() const
 
 void TForm1::Button1Click()
 {
-    zorvel::guarded(this, [&] {
-        // The confirmation counts what the directory holds now.
-        FileListBox1->fileList().reread();
-        // A base name that cannot work is refused here, before the user is asked anything; the run takes
-        // the base name and the start number once, as they are now.
-        OKBottomDlg->prepareRun(
-            std::make_unique<zorvel::RenameRun>(FileListBox1->fileList(), baseName(), SpinEdit1->value()));
-        setListHeld(true);
-        OKBottomDlg->show();
-        OKBottomDlg->raise();
-        OKBottomDlg->activateWindow();
-        OKBottomDlg->move(pos());
+    // The run takes the base name and the start number once, as they are at the press.
+    const QByteArray base = baseName();
+    const int start = SpinEdit1->value();
+    m_startAsked = true;
+    followReading();
+    // The confirmation counts what the directory holds now: it opens once the directory has answered.
+    FileListBox1->fileList().reread([this, base, start](const zorvel::IoError *error) {
+        if (error) {
+            zorvel::showErrorBox(this, *error);
+            return;
+        }
+        zorvel::guarded(this, [&] {
+            // A base name that cannot work is refused here, before the user is asked anything.
+            OKBottomDlg->prepareRun(
+                std::make_unique<zorvel::RenameRun>(FileListBox1->fileList(), base, start));
+            setListHeld(true);
+            OKBottomDlg->show();
+            OKBottomDlg->raise();
+            OKBottomDlg->activateWindow();
+            OKBottomDlg->move(pos());
+        });
     });
+}
+
+void TForm1::followReading()
+{
+    const zorvel::FileList &list = FileListBox1->fileList();
+    if (!list.isReading())
+        m_startAsked = false;
+    Button1->setEnabled(!list.isChangingDirectory() && !m_startAsked);
 }
 
 void TForm1::setListHeld(bool held)
@@ -107,7 +126,7 @@ void TForm1::dropEvent(QDropEvent *event)
         return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    zorvel::guarded(this, [&] { DirectoryListBox1->setDirectory(directory); });
+    DirectoryListBox1->setDirectory(directory);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

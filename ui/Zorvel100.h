@@ -34,9 +34,13 @@ private:
     void FormCreate();
     // The directory the drag carries, where one may be chosen now; empty otherwise.
     QByteArray directoryToTake(const QDropEvent *event) const;
+    // The start button cannot be pressed while the list is not yet of the directory chosen, nor while
+    // its own re-read is going.
+    void followReading();
 
     zorvel::DirectoryWatcher *m_watcher;
     bool m_listHeld = false;
+    bool m_startAsked = false;
 };
 
 extern TForm1 *Form1;

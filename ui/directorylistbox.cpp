@@ -6,6 +6,7 @@
 #include "namedecoding.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace zorvel {
@@ -79,11 +80,17 @@ QByteArray DirectoryListBox::directory() const
     return m_fileList ? m_fileList->fileList().directory() : QByteArray();
 }
 
-void DirectoryListBox::setDirectory(const QByteArray &path)
+void DirectoryListBox::setDirectory(const QByteArray &path, FileList::ReadEnded ended)
 {
     if (!m_fileList)
         return;
-    m_fileList->fileList().setDirectory(path);
+    if (!ended) {
+        ended = [list = QPointer(this)](const IoError *error) {
+            if (error)
+                showErrorBox(list, *error);
+        };
+    }
+    m_fileList->fileList().setDirectory(path, std::move(ended));
 }
 
 void DirectoryListBox::keyPressEvent(QKeyEvent *event)
@@ -98,11 +105,7 @@ void DirectoryListBox::keyPressEvent(QKeyEvent *event)
 
 void DirectoryListBox::openLine(QListWidgetItem *line)
 {
-    guarded(this, [&] {
-        // A copy: showing the new directory deletes the line.
-        const QByteArray path = line->data(pathRole).toByteArray();
-        setDirectory(path);
-    });
+    setDirectory(line->data(pathRole).toByteArray());
 }
 
 void DirectoryListBox::showLines()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "filelist.h"
 #include "volumes.h"
 
 #include <QByteArray>
@@ -31,9 +32,9 @@ public:
     QByteArray directory() const;
 
     // Opens the path: it becomes the file list's directory, or, if it is that already, the file list
-    // reads it again (a directory made again at the path is taken). Throws IoError and then leaves all
-    // as it was.
-    void setDirectory(const QByteArray &path);
+    // reads it again (a directory made again at the path is taken). Where it cannot be read all stays as
+    // it was, and ended is told, or, without one, the error box.
+    void setDirectory(const QByteArray &path, FileList::ReadEnded ended = {});
 
 Q_SIGNALS:
     void directoryChanged(const QByteArray &directory);

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QFileIconProvider>
+#include <QPointer>
 
 namespace zorvel {
 
@@ -59,16 +60,11 @@ void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)
 
 void DriveComboBox::enterVolume(int index)
 {
-    guarded(this, [&] {
-        if (index < 0 || !m_directoryList)
-            return;
-        try {
-            // Copied: opening it updates the remembered directory through the directory list.
-            const QByteArray directory = m_directories[size_t(index)];
-            m_directoryList->setDirectory(directory);
-        } catch (const IoError &) {
-            throw IoError(notReady);
-        }
+    if (index < 0 || !m_directoryList)
+        return;
+    m_directoryList->setDirectory(m_directories[size_t(index)], [box = QPointer(this)](const IoError *error) {
+        if (error)
+            showErrorBox(box, IoError(notReady));
     });
 }
 

@@ -2,6 +2,7 @@
 #include "filelistbox.h"
 
 #include "itemheightdelegate.h"
+#include "mediumsilence.h"
 
 #include <QItemSelectionModel>
 
@@ -29,6 +30,44 @@ FileListBox::FileListBox(QWidget *parent, FileSystem &fileSystem) : QListView(pa
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &FileListBox::takeSelection);
     // A new reading starts at its first row, not where the last one was scrolled to.
     connect(&m_fileList, &QAbstractItemModel::modelReset, this, &QAbstractItemView::scrollToTop);
+
+    m_silenceNotice = new QLabel(viewport());
+    m_silenceNotice->setTextFormat(Qt::PlainText);
+    m_silenceNotice->setAlignment(Qt::AlignCenter);
+    m_silenceNotice->setWordWrap(true);
+    // It covers the entries, which are not what the directory holds now, or not of the one chosen.
+    m_silenceNotice->setAutoFillBackground(true);
+    m_silenceNotice->setBackgroundRole(QPalette::Base);
+    m_silenceNotice->hide();
+    // The seconds count up while the read waits.
+    m_readingFollower.setInterval(250);
+    connect(&m_readingFollower, &QTimer::timeout, this, &FileListBox::followReading);
+    connect(&m_fileList, &FileList::readingChanged, this, &FileListBox::followReading);
+}
+
+void FileListBox::followReading()
+{
+    if (!m_fileList.isReading()) {
+        m_readingFollower.stop();
+        m_silenceNotice->hide();
+        return;
+    }
+    if (!m_readingFollower.isActive())
+        m_readingFollower.start();
+    const qint64 waited = m_fileList.readingFor();
+    if (waited < silenceNoticed) {
+        m_silenceNotice->hide();
+        return;
+    }
+    m_silenceNotice->setText(silenceText(waited));
+    m_silenceNotice->setGeometry(viewport()->rect());
+    m_silenceNotice->show();
+}
+
+void FileListBox::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    m_silenceNotice->setGeometry(viewport()->rect());
 }
 
 QString FileListBox::hintAt(const QPoint &pos) const

@@ -2,7 +2,10 @@
 #include "Zorvel100.h"
 #include "application.h"
 #include "endsignals.h"
+#include "listingreader.h"
 #include "programwindows.h"
+
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -12,5 +15,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvel.zorvel"));
     zorvel::ProgramWindows windows;
     Form1->show();
-    return app.exec();
+    const int status = app.exec();
+    // A directory read still waiting on a medium that does not answer can be neither waited for nor
+    // stopped: the program ends at once, without the clean-up that would wait on it.
+    if (zorvel::ListingReader::readsGoing() > 0)
+        ::_exit(status);
+    return status;
 }

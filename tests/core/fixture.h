@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,41 @@ inline ino_t inode(const QByteArray &dir, const QByteArray &name)
 {
     struct stat st;
     return ::lstat((dir + '/' + name).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Waits until no read of any list is going, the lists' first listings and reads overtaken included: the
+// file systems they read through may then be looked at and changed from the test alone.
+inline void settle()
+{
+    while (zorvel::ListingReader::readsGoing() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The list's reads as the program asks for them, waited for: each throws the IoError it ended with.
+template<class Ask> void readNow(Ask ask)
+{
+    settle();
+    std::optional<zorvel::IoError> failure;
+    bool ended = false;
+    ask([&](const zorvel::IoError *error) {
+        ended = true;
+        if (error)
+            failure = *error;
+    });
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (failure)
+        throw *failure;
+}
+
+inline void setDirectory(zorvel::FileList &list, const QByteArray &path)
+{
+    readNow([&](zorvel::FileList::ReadEnded ended) { list.setDirectory(path, std::move(ended)); });
+}
+
+inline void reread(zorvel::FileList &list)
+{
+    readNow([&](zorvel::FileList::ReadEnded ended) { list.reread(std::move(ended)); });
 }
 
 // The names the list shows, in its order.

@@ -377,7 +377,7 @@ RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, in
         fixture::TestFileSystem fs;
         zorvel::FileList list(fs);
         try {
-            list.setDirectory(directory);
+            fixture::setDirectory(list, directory);
             for (int i = 0; i < list.count(); ++i)
                 outcome.shown.append(list.name(i));
             if (betweenPasses)

@@ -2,6 +2,7 @@
 #include "directorywatcher.h"
 #include "filelist.h"
 #include "filesystem.h"
+#include "fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,6 +118,7 @@ void TestDirectoryWatcher::followsTheDirectory()
 
     FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
+    fixture::settle();
     QCOMPARE(names(list), (QStringList{u"a.txt"_s, u"b.txt"_s}));
     QSignalSpy readings(&list, &FileList::modelReset);
 
@@ -159,6 +161,7 @@ void TestDirectoryWatcher::burst()
 
     FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
+    fixture::settle();
     QSignalSpy readings(&list, &FileList::modelReset);
     const int files = 100;
     for (int i = 0; i < files; ++i) {
@@ -178,6 +181,7 @@ void TestDirectoryWatcher::waitsWhileBusy()
 {
     FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
+    fixture::settle();
     QSignalSpy readings(&list, &FileList::modelReset);
     watcher.setBusy(true);
     watcher.setBusy(false);
@@ -191,7 +195,7 @@ void TestDirectoryWatcher::waitsWhileBusy()
     QCOMPARE(list.count(), 2);
     // Meanwhile the directory goes unwatched, and a run reads the list as it goes; what changes after
     // that is read too.
-    list.reread();
+    fixture::reread(list);
     QVERIFY(make(u"d.txt"_s));
     QTest::qWait(2 * DirectoryWatcher::shortestPause);
     QCOMPARE(list.count(), 3);
@@ -209,7 +213,8 @@ void TestDirectoryWatcher::followsAnotherDirectory()
     QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
     FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
-    list.setDirectory("sub");
+    fixture::settle();
+    fixture::setDirectory(list, "sub");
     QSignalSpy readings(&list, &FileList::modelReset);
     QVERIFY(make(u"sub/d.txt"_s));
     QTRY_COMPARE(names(list), QStringList{u"d.txt"_s});
@@ -242,8 +247,9 @@ void TestDirectoryWatcher::leavesTheDirectoryThatWent()
     QVERIFY(make(u"photos/p.jpg"_s) && make(u"photos/day/d.jpg"_s));
     FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
+    fixture::settle();
     const QByteArray day = QFile::encodeName(dir.filePath(u"photos/day"_s));
-    list.setDirectory(day);
+    fixture::setDirectory(list, day);
     QSignalSpy gone(&watcher, &DirectoryWatcher::directoryGone);
     watcher.setBusy(busy);
 
@@ -291,14 +297,15 @@ void TestDirectoryWatcher::followsTheDirectoryMadeAgain()
     QVERIFY(dir.mkdir(u"day"_s) && make(u"day/old.jpg"_s));
     FileList list(zorvel::FileSystem::system());
     DirectoryWatcher watcher(list);
+    fixture::settle();
     const QByteArray day = QFile::encodeName(dir.filePath(u"day"_s));
-    list.setDirectory(day);
+    fixture::setDirectory(list, day);
     QSignalSpy gone(&watcher, &DirectoryWatcher::directoryGone);
     QVERIFY(dir.rename(u"day"_s, u"day-old"_s));
     QTRY_COMPARE(gone.size(), 1);
     QVERIFY(dir.mkdir(u"day"_s) && make(u"day/new.jpg"_s));
 
-    list.setDirectory(day);
+    fixture::setDirectory(list, day);
     QCOMPARE(names(list), QStringList{u"new.jpg"_s});
     QVERIFY(make(u"day/newer.jpg"_s));
     QTRY_COMPARE(names(list), (QStringList{u"new.jpg"_s, u"newer.jpg"_s}));

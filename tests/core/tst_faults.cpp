@@ -288,7 +288,7 @@ void TestFaults::nothingLostOrReplaced()
 
     FaultFileSystem fs;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     const QByteArrayList shown = listed(list);
     QCOMPARE(shown.size(), files.size());
     if (fault.before)

@@ -148,7 +148,7 @@ void TestFileList::listsPlainFilesOnly()
     fixture::TestFileSystem fs;
     fs.unknownTypes = unknownTypes;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QCOMPARE(list.directory(), dir);
     QCOMPARE(listed(list), (QByteArrayList{"a.txt", "link.txt", "README"}));
     QCOMPARE(QByteArrayList(list.subdirectories().begin(), list.subdirectories().end()),
@@ -166,7 +166,7 @@ void TestFileList::namesStayBytesAndShowDecoded()
     QVERIFY(touch(dir, "写真.jpg"));
 
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QCOMPARE(list.rowCount(), 3);
     QCOMPARE(listed(list), (QByteArrayList{broken, shiftJis, "写真.jpg"}));
     QCOMPARE(list.data(list.index(0)).toString(), QStringLiteral("z\uFFFD.dat"));
@@ -181,7 +181,7 @@ void TestFileList::selection()
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(dir, "b.txt"));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QSignalSpy changed(&list, &FileList::selectionIndexChanged);
 
     QCOMPARE(list.selectionIndex(), -1);
@@ -196,7 +196,7 @@ void TestFileList::selection()
     QCOMPARE(changed.at(1).at(0).toInt(), -1);
 
     const ScratchDir empty;
-    list.setDirectory(empty.path());
+    fixture::setDirectory(list, empty.path());
     QCOMPARE(list.count(), 0);
     list.setSelectionIndex(0);
     QCOMPARE(list.selectionIndex(), -1);
@@ -206,7 +206,7 @@ void TestFileList::listsTheRoot()
 {
     RootWithOneFile fs;
     FileList list(fs);
-    list.setDirectory("/");
+    fixture::setDirectory(list, "/");
     QCOMPARE(list.directory(), QByteArray("/"));
     QCOMPARE(listed(list), QByteArrayList{"a.txt"});
 }
@@ -219,7 +219,7 @@ void TestFileList::rereadFollowsDiskAndClearsSelection()
     FileList list(zorvel::FileSystem::system());
     // Checks every signal and answer of the model through the re-read and the changes of directory.
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     list.setSelectionIndex(0);
     QVERIFY(touch(dir, "a.txt"));
     QCOMPARE(list.count(), 1); // the list does not follow the disk by itself
@@ -227,7 +227,7 @@ void TestFileList::rereadFollowsDiskAndClearsSelection()
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
     QSignalSpy selection(&list, &FileList::selectionIndexChanged);
     QDir::setCurrent(QDir::rootPath());
-    list.reread();
+    fixture::reread(list);
     QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
     QCOMPARE(list.selectionIndex(), -1);
     QCOMPARE(reset.count(), 1);
@@ -254,7 +254,7 @@ void TestFileList::rereadFailureKeepsList()
     QVERIFY(touch(dir, "b.txt"));
     fixture::TestFileSystem fs;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     list.setSelectionIndex(1);
 
     if (removed)
@@ -262,7 +262,7 @@ void TestFileList::rereadFailureKeepsList()
     else
         fs.openDirectoryError = EACCES; // root passes any permission bits, so the refusal is injected
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
-    QCOMPARE(ioError([&] { list.reread(); }), message);
+    QCOMPARE(ioError([&] { fixture::reread(list); }), message);
     QCOMPARE(listed(list), (QByteArrayList{"a.txt", "b.txt"}));
     QCOMPARE(list.selectionIndex(), 1);
     QCOMPARE(list.directory(), dir);
@@ -291,13 +291,15 @@ void TestFileList::readErrorKeepsList()
     }
     fixture::TestFileSystem fs;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     const QByteArrayList before = listed(list);
     list.setSelectionIndex(1);
 
     // A short list would be renamed as if it were the whole directory.
     fs.readErrorAfter = readErrorAfter;
-    QCOMPARE(ioError([&] { changeDirectory ? list.setDirectory(dir + "/other") : list.reread(); }),
+    QCOMPARE(ioError([&] {
+                 changeDirectory ? fixture::setDirectory(list, dir + "/other") : fixture::reread(list);
+             }),
              QStringLiteral("I/O ｴﾗｰ (21)"));
     QCOMPARE(list.directory(), dir);
     QCOMPARE(listed(list), before);
@@ -313,21 +315,21 @@ void TestFileList::setDirectoryFromListedDirectory()
     QVERIFY(makeDirectory(root, "b"));
     QVERIFY(touch(root + "/b", "in-b.txt"));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(root + "/a");
+    fixture::setDirectory(list, root + "/a");
     QSignalSpy changed(&list, &FileList::directoryChanged);
     QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
 
-    list.setDirectory(root + "/a"); // the listed directory: read again
+    fixture::setDirectory(list, root + "/a"); // the listed directory: read again
     QCOMPARE(reset.count(), 1);
     QDir::setCurrent(QDir::rootPath());
-    list.setDirectory("../b");
+    fixture::setDirectory(list, "../b");
     QCOMPARE(list.directory(), root + "/b");
     QCOMPARE(currentDirectory(), root + "/b");
     QCOMPARE(listed(list), QByteArrayList{"in-b.txt"});
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toByteArray(), root + "/b");
 
-    list.setDirectory("."); // another path to the same directory: listed again, directory unchanged
+    fixture::setDirectory(list, "."); // another path to the same directory: listed again, directory unchanged
     QCOMPARE(reset.count(), 3);
     QCOMPARE(changed.count(), 1);
 }
@@ -362,7 +364,7 @@ void TestFileList::setDirectoryFailureKeepsList()
     QVERIFY(touch(root + "/new", "b.txt"));
     fixture::TestFileSystem fs;
     FileList list(fs);
-    list.setDirectory(root + "/old");
+    fixture::setDirectory(list, root + "/old");
 
     QByteArray path = root + "/new";
     if (fault == MissingPath)
@@ -376,7 +378,7 @@ void TestFileList::setDirectoryFailureKeepsList()
         path = "../new";
     }
     QSignalSpy changed(&list, &FileList::directoryChanged);
-    QCOMPARE(ioError([&] { list.setDirectory(path); }), zorvel::ioErrorMessage(code));
+    QCOMPARE(ioError([&] { fixture::setDirectory(list, path); }), zorvel::ioErrorMessage(code));
     QCOMPARE(list.directory(), root + "/old");
     QCOMPARE(listed(list), QByteArrayList{"a.txt"});
     QCOMPARE(changed.count(), 0);
@@ -392,10 +394,10 @@ void TestFileList::vanishedDirectoryCanBeLeft()
     QVERIFY(makeDirectory(root, "new"));
     QVERIFY(touch(root + "/new", "b.txt"));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(root + "/old");
+    fixture::setDirectory(list, root + "/old");
     QVERIFY(removeTree(root + "/old"));
 
-    list.setDirectory(root + "/new");
+    fixture::setDirectory(list, root + "/new");
     QCOMPARE(list.directory(), root + "/new");
     QCOMPARE(listed(list), QByteArrayList{"b.txt"});
     QCOMPARE(currentDirectory(), root + "/new");
@@ -439,20 +441,22 @@ void TestFileList::swappedDirectoryIsNeverListed()
         QDir::setCurrent(QFile::decodeName(shown));
         fs.swap = exchange;
         list.emplace(fs);
+        fixture::settle();
     } else {
         list.emplace(fs);
+        fixture::settle();
         if (swap == Swap::AtChangeOfDirectory)
             fs.swap = exchange;
-        list->setDirectory(shown);
+        fixture::setDirectory(*list, shown);
     }
     if (swap == Swap::BeforeRelativeChange) {
         exchange();
-        QCOMPARE(ioError([&] { list->setDirectory("sub"); }), zorvel::ioErrorMessage(3));
+        QCOMPARE(ioError([&] { fixture::setDirectory(*list, "sub"); }), zorvel::ioErrorMessage(3));
         QCOMPARE(list->directory(), shown);
     } else {
         // The listed directory under the path that leads to it now.
         QCOMPARE(list->directory(), root + "/shared/link");
-        list->reread();
+        fixture::reread(*list);
     }
     QCOMPARE(listed(*list), QByteArrayList{"holiday.jpg"});
 }
@@ -490,7 +494,7 @@ void TestFileList::leavesTheDirectoryThatWent()
     QVERIFY(touch(root, "r.txt") && touch(root + "/photos", "p.jpg") && touch(day, "d.jpg"));
     PathNotAnswering fs;
     FileList list(fs);
-    list.setDirectory(day);
+    fixture::setDirectory(list, day);
 
     const auto moveAway = [&] {
         return QDir().rename(QFile::decodeName(day), QFile::decodeName(root + "/day"));
@@ -518,7 +522,7 @@ void TestFileList::leavesTheDirectoryThatWent()
     if (!left)
         return;
     QSignalSpy changed(&list, &FileList::directoryChanged);
-    list.leaveForNearestParent();
+    fixture::readNow([&](FileList::ReadEnded ended) { list.leaveForNearestParent(std::move(ended)); });
     QCOMPARE(list.directory(), root + shown);
     QCOMPARE(currentDirectory(), root + shown);
     QCOMPARE(changed.count(), 1);
@@ -535,18 +539,18 @@ void TestFileList::takesTheDirectoryMadeAgainWhenChosen()
     const QByteArray dir = root + "/work";
     QVERIFY(makeDirectory(root, "work") && touch(dir, "old.txt"));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QVERIFY(QDir().rename(QFile::decodeName(dir), QFile::decodeName(root + "/moved")));
     QVERIFY(makeDirectory(root, "work") && touch(dir, "new.txt"));
 
-    QCOMPARE(ioError([&] { list.reread(); }), zorvel::ioErrorMessage(3));
+    QCOMPARE(ioError([&] { fixture::reread(list); }), zorvel::ioErrorMessage(3));
     QCOMPARE(listed(list), QByteArrayList{"old.txt"});
     QSignalSpy changed(&list, &FileList::directoryChanged);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QCOMPARE(list.directory(), dir);
     QCOMPARE(listed(list), QByteArrayList{"new.txt"});
     QCOMPARE(changed.count(), 1);
-    list.reread();
+    fixture::reread(list);
     QCOMPARE(listed(list), QByteArrayList{"new.txt"});
 }
 

@@ -66,7 +66,7 @@ int runChild(const QByteArray &dir, int pass, Stop stop)
     FallbackFileSystem fs;
     fs.refuseNoReplaceFlag = stop != Stop::Live;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     // Each file's rename makes one name: by a rename, or by a link where there is no RENAME_NOREPLACE.
     const int from = (pass - 1) * list.count() + list.count() / 2;
     if (stop == Stop::BetweenLinkAndUnlink)
@@ -175,7 +175,7 @@ void TestKilledRun::secondRunNumbersAll()
 
     // A second run renames every name the list shows, numbered in the order shown.
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     const QByteArrayList shown = listed(list);
     QCOMPARE(shown.size(), fileCount + doubled);
     const RenameReport report = renameAll(list, baseName, 0);

@@ -52,7 +52,7 @@ private Q_SLOTS:
         fs.fileSystemType = fileSystemType;
         fs.syncFileSystemError = syncFileSystemError;
         zorvel::FileList list(fs);
-        list.setDirectory(tmp.path());
+        fixture::setDirectory(list, tmp.path());
         QString message;
         try {
             const zorvel::RenameReport report = renameAll(list, "FaileName_", 0);

@@ -145,7 +145,7 @@ void TestRenameRun::numbersFollowShownOrder()
     fixture::TestFileSystem fs;
     fs.refuseNoReplaceFlag = flagRefused;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QCOMPARE(listed(list), (QByteArrayList{"a.doc", "b.txt", "C.TXT"}));
     const QList<ino_t> files = inodes(list);
 
@@ -169,7 +169,7 @@ void TestRenameRun::emptyListTouchesNothing()
     QVERIFY(touch(dir, ".hidden"));
     QVERIFY(makeDirectory(dir, "sub"));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     const RenameReport report = renameAll(list, "FaileName_", 0);
     QCOMPARE(report.count, 0);
     QVERIFY(report.failures.empty());
@@ -201,7 +201,7 @@ void TestRenameRun::occupiedFinalName()
         QVERIFY(::symlink("nowhere", taken.constData()) == 0);
     const ino_t occupantInode = inode(dir, "FaileName_0001.txt");
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
 
     const RenameReport report = renameAll(list, "FaileName_", 0);
     QCOMPARE(entries(dir), (QByteArrayList{".hidden", "FaileName_0000.txt", "FaileName_0001.txt",
@@ -221,7 +221,7 @@ void TestRenameRun::fileRefusedWholeRun()
     fixture::TestFileSystem fs;
     fs.refuseRename = [](const QByteArray &name) { return name == "c.txt" ? EBUSY : 0; };
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     const ino_t a = inode(dir, "a.txt");
     const ino_t b = inode(dir, "b.txt");
 
@@ -294,7 +294,7 @@ void TestRenameRun::baseNameChecked()
     fs.nameMax = nameMax;
     fs.fileSystemType = windowsNames ? MSDOS_SUPER_MAGIC : 0;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
 
     QString message;
     try {
@@ -323,7 +323,7 @@ void TestRenameRun::nonUtf8NamesKeepExtensionBytes()
     QVERIFY(touch(dir, broken));
     QVERIFY(touch(dir, "写真.ＪＰＧ"));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     const QByteArrayList before = listed(list);
     const QList<ino_t> files = inodes(list);
 
@@ -350,7 +350,7 @@ void TestRenameRun::tenThousandFiftyFilesKeepShownOrder()
     for (const int n : numbers)
         QVERIFY(touch(dir, (n % 3 ? "IMG_" : "img_") + QByteArray::number(n) + (n % 2 ? ".JPG" : ".jpg")));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QCOMPARE(list.count(), 10050);
     QCOMPARE(list.name(0), QByteArray("img_0.jpg"));
     QCOMPARE(list.name(10049), QByteArray("IMG_10049.JPG"));
@@ -373,7 +373,7 @@ void TestRenameRun::renamesLandInListedDirectory()
     QVERIFY(touch(dir, "a.txt"));
     QVERIFY(touch(elsewhere.path(), "a.txt"));
     FileList list(zorvel::FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QDir::setCurrent(QFile::decodeName(elsewhere.path()));
 
     QVERIFY(renameAll(list, "FaileName_", 0).failures.empty());
@@ -393,7 +393,7 @@ void TestRenameRun::directoryMovedBetweenPasses()
     QVERIFY(touch(dir, "b.txt"));
     fixture::TestFileSystem fs;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     fixture::afterPass(fs, 1, [&] {
         QVERIFY(::rename(dir.constData(), moved.constData()) == 0);
         QVERIFY(makeDirectory(tmp.path(), "work"));
@@ -415,7 +415,7 @@ void TestRenameRun::filesReplacedDuringConfirmation()
     for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
         QVERIFY(touch(dir, name));
     FileList list(FileSystem::system());
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     RenameRun run(list, "FaileName_", 0);
     for (const char *name : {"b.txt", "c.txt", "d.txt"})
         QVERIFY(::unlink((dir + '/' + name).constData()) == 0);
@@ -445,7 +445,7 @@ void TestRenameRun::fileLostOnASecondTry()
     FailingMedium fs;
     fs.losesOnSecondTry = true;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QString message;
     try {
         renameAll(list, "FaileName_", 0);
@@ -467,7 +467,7 @@ void TestRenameRun::progressFollowsEachFile()
         QVERIFY(touch(dir, name));
     fixture::TestFileSystem fs;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
 
     RenameRun run(list, "FaileName_", 0);
     QList<QList<int>> steps;
@@ -567,7 +567,7 @@ void TestRenameRun::mediumFaults()
     FailingMedium fs;
     fs.losesOnNonAscii = losesOnNonAscii;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QCOMPARE(list.count(), 3);
 
     RenameReport report;
@@ -684,7 +684,7 @@ void TestRenameRun::stopSaysWhereFilesStand()
         QVERIFY(touch(dir, name));
     FailingMedium fs;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     RenameRun run(list, "FaileName_", 0);
     setup(fs, run, dir);
 
@@ -742,7 +742,7 @@ void TestRenameRun::namesFoldingCase()
     fs.fileSystemType = fileSystemType;
     fs.linkError = linkError;
     FileList list(fs);
-    list.setDirectory(dir);
+    fixture::setDirectory(list, dir);
     QCOMPARE(listed(list), files);
 
     const RenameReport report = renameAll(list, baseName, 0);

@@ -163,6 +163,7 @@ void TestDialog::makeWindows(const QString &directory)
     m_windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture::settle();
     QVERIFY(!OKBottomDlg->isVisible());
 }
 
@@ -181,6 +182,7 @@ QStringList TestDialog::entries() const
 void TestDialog::open()
 {
     Form1->Button1->click();
+    fixture::settle();
     QVERIFY(OKBottomDlg->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
     QVERIFY(!Form1->isVisible());
@@ -224,6 +226,7 @@ void TestDialog::refusedBaseNameAsksNothing()
     Form1->Edit1->setText(u"photos/"_s);
     const ErrorBoxCloser closer;
     Form1->Button1->click();
+    fixture::settle();
     QCOMPARE(closer.shown().size(), 1);
     QCOMPARE(closer.owners(), QList<QWidget *>{Form1});
     QVERIFY(!OKBottomDlg->isVisible());
@@ -437,6 +440,7 @@ void TestDialog::startButtonKeys()
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     Form1->Button1->setFocus(Qt::TabFocusReason);
     QTest::keyClick(Form1->Button1, Qt::Key(key));
+    fixture::settle();
     QVERIFY(OKBottomDlg->isVisible());
     QCOMPARE(OKBottomDlg->Label2->text(), confirmLine(1));
 

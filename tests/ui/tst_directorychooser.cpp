@@ -3,6 +3,7 @@
 #include "drivecombobox.h"
 #include "filelistbox.h"
 #include "filesystem.h"
+#include "fixture.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -70,6 +71,7 @@ QString errorBoxText(const std::function<void()> &action)
     });
     poll.start();
     action();
+    fixture::settle();
     return text;
 }
 
@@ -115,6 +117,7 @@ struct Chooser
     {
         directories.setFileList(&files);
         drives.setDirectoryList(&directories);
+        fixture::settle();
     }
 
     FileListBox files;
@@ -189,6 +192,7 @@ void TestDirectoryChooser::showsLevelsThenSubdirectories()
     DirectoryListBox &list = chooser.directories;
     list.setDirectory(path("a"));
     list.setDirectory(m_root);
+    fixture::settle();
     QCOMPARE(list.directory(), m_root);
 
     // The current directory is the selected line; the levels above it lead down to it from a mount point.
@@ -216,6 +220,7 @@ void TestDirectoryChooser::showsLevelsThenSubdirectories()
     // Choosing the directory again shows what has appeared in it since.
     makeDir(path("C"));
     list.setDirectory(m_root);
+    fixture::settle();
     QVERIFY(linePaths(list).contains(path("C")));
 }
 
@@ -409,6 +414,7 @@ void TestDirectoryChooser::eachVolumeKeepsItsDirectory()
     QVERIFY(inLine(otherRoot));
     QCOMPARE(fileNames(chooser.files.fileList()), QByteArrayList{"other.txt"});
     chooser.directories.setDirectory(otherRoot + "/sub");
+    fixture::settle();
 
     // The start-up volume kept the start-up directory.
     QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Up); }), QString());
@@ -421,6 +427,7 @@ void TestDirectoryChooser::eachVolumeKeepsItsDirectory()
 
     // Opening a directory of another volume in the list moves the drive box along.
     chooser.directories.setDirectory(path("B"));
+    fixture::settle();
     QCOMPARE(chooser.drives.currentIndex(), 0);
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelistbox.h"
+#include "fixture.h"
 #include "hints.h"
 
 #include <QDir>
@@ -80,15 +81,16 @@ void TestFileListBox::showsFirstRowAfterReading()
     view.resize(145, 129);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    fixture::settle();
     zorvel::FileList &list = view.fileList();
     QCOMPARE(list.count(), 60);
     view.scrollToBottom();
     QTRY_VERIFY(view.verticalScrollBar()->value() > 0);
 
     if (otherDirectory)
-        list.setDirectory("sub");
+        fixture::setDirectory(list, "sub");
     else
-        list.reread();
+        fixture::reread(list);
 
     QTRY_COMPARE(view.indexAt(QPoint(1, 1)).row(), 0);
     QCOMPARE(view.verticalScrollBar()->value(), 0);
@@ -105,6 +107,7 @@ void TestFileListBox::longNamesAreClipped()
     view.resize(145, 129);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    fixture::settle();
     const QModelIndex row = view.model()->index(20, 0);
     QCOMPARE(row.data().toString(), longName);
 
@@ -155,6 +158,7 @@ void TestFileListBox::clippedNameShowsWhole()
     view->setGeometry(0, 0, 145, 129);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fixture::settle();
     QCOMPARE(view->fileList().count(), 1);
 
     const QRect row = view->visualRect(view->model()->index(0, 0));
@@ -185,6 +189,7 @@ void TestFileListBox::hintFollowsThePointer()
     zorvel::HintController::instance();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fixture::settle();
 
     const auto rowCentre = [&](int row) {
         return QPoint(20, view->visualRect(view->model()->index(row, 0)).center().y());

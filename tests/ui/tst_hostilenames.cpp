@@ -3,6 +3,7 @@
 #include "Zorvel100.h"
 #include "error.h"
 #include "errorbox.h"
+#include "fixture.h"
 #include "hints.h"
 #include "programwindows.h"
 
@@ -141,6 +142,7 @@ void TestHostileNames::everyViewShowsTheNameInert()
     m_windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture::settle();
 
     QCOMPARE(rows(*Form1->FileListBox1->model()), QStringList{shown});
     QVERIFY(rows(*Form1->DirectoryListBox1->model()).contains(u'd' + shown));
@@ -189,6 +191,8 @@ void TestHostileNames::everyViewShowsTheNameInert()
     QCOMPARE(detail.format, Qt::PlainText);
 
     Form1->Button1->click();
+
+    fixture::settle();
     QVERIFY(OKBottomDlg->isVisible());
     OKBottomDlg->OKBtn->click();
     QTRY_VERIFY(OKBottomDlg->Button1->isVisible());

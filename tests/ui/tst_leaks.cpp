@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "fixture.h"
 #include "programwindows.h"
 
 #include <QApplication>
@@ -55,8 +56,11 @@ void TestLeaks::windowsLeaveNoWidget()
     auto windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture::settle();
 
     Form1->Button1->click();
+
+    fixture::settle();
     OKBottomDlg->OKBtn->click();
     QTRY_VERIFY(OKBottomDlg->Button1->isVisible());
     QVERIFY(OKBottomDlg->FailureList->isVisible());
@@ -74,12 +78,16 @@ void TestLeaks::windowsLeaveNoWidget()
     closer.start(10);
     Form1->Edit1->setText(u"x/"_s);
     Form1->Button1->click();
+    fixture::settle();
     closer.stop();
     QCOMPARE(boxes, 1);
 
-    Form1->FileListBox1->fileList().setDirectory(QFile::encodeName(tmp.filePath(u"FaileName_0001.txt"_s)));
+    Form1->FileListBox1->fileList().setDirectory(QFile::encodeName(tmp.filePath(u"FaileName_0001.txt"_s)),
+                                                 {});
 
+    // Deleted while that read is still going: it ends on its own.
     windows.reset();
+    fixture::settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QDir::setCurrent(start);
 

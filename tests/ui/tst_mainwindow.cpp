@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Zorvel100.h"
 #include "error.h"
+#include "fixture.h"
 #include "hints.h"
 
 #include <QDir>
@@ -97,6 +98,7 @@ void TestMainWindow::initTestCase()
     m_form = new TForm1;
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    fixture::settle();
 }
 
 void TestMainWindow::cleanupTestCase()
@@ -323,6 +325,7 @@ void TestMainWindow::droppedFolder()
         QDropEvent drop(over, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &mime, Qt::LeftButton, {});
         QCoreApplication::sendEvent(m_form, &drop);
         QVERIFY(drop.isAccepted());
+        fixture::settle();
         QCOMPARE(list.directory(), root + '/' + chosen);
         QCOMPARE(m_form->DirectoryListBox1->directory(), list.directory());
     }
@@ -337,6 +340,7 @@ void TestMainWindow::droppedFolder()
     m_form->setListHeld(false);
 
     m_form->DirectoryListBox1->setDirectory(before);
+    fixture::settle();
     QCOMPARE(list.directory(), before);
 }
 
@@ -345,6 +349,7 @@ void TestMainWindow::errorBoxOverTheWindow()
 {
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("going")));
     m_form->DirectoryListBox1->setDirectory(m_form->DirectoryListBox1->directory());
+    fixture::settle();
     QListWidgetItem *line =
         m_form->DirectoryListBox1->findItems(QStringLiteral("going"), Qt::MatchExactly).value(0);
     QVERIFY(line);
@@ -354,6 +359,7 @@ void TestMainWindow::errorBoxOverTheWindow()
     const ErrorBoxes boxes;
     m_form->DirectoryListBox1->setCurrentItem(line);
     QTest::keyClick(m_form->DirectoryListBox1, Qt::Key_Return);
+    fixture::settle();
     m_form->move(60, 82);
     QCOMPARE(boxes.shown().size(), 1);
     QCOMPARE(boxes.shown().at(0).text, zorvel::ioErrorMessage(3) + u'.');
@@ -384,6 +390,7 @@ void TestMainWindow::listedDirectoryGone()
     const QByteArray parent = list.directory();
     const QByteArray photos = parent + "/photos";
     m_form->DirectoryListBox1->setDirectory(photos);
+    fixture::settle();
     QCOMPARE(list.count(), 1);
 
     const ErrorBoxes boxes;
@@ -411,12 +418,14 @@ void TestMainWindow::listedDirectoryGone()
         (line = m_form->DirectoryListBox1->findItems(QStringLiteral("photos"), Qt::MatchExactly).value(0)));
     m_form->DirectoryListBox1->setCurrentItem(line);
     QTest::keyClick(m_form->DirectoryListBox1, Qt::Key_Return);
+    fixture::settle();
     QCOMPARE(list.directory(), photos);
     QCOMPARE(list.count(), 1);
     QCOMPARE(list.displayName(0), QStringLiteral("b.jpg"));
     QCOMPARE(boxes.shown().size(), 1);
 
     m_form->DirectoryListBox1->setDirectory(parent);
+    fixture::settle();
     QVERIFY(QDir(dir.filePath(QStringLiteral("photos"))).removeRecursively());
     QDir(dir.filePath(QStringLiteral(".photos-old"))).removeRecursively();
 }

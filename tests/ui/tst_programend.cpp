@@ -68,7 +68,10 @@ int runChild(int argc, char **argv, const QByteArray &mode)
             say("ready");
             return;
         }
+        // The list and the confirmation come once the directory has answered.
+        fixture::settle();
         Form1->Button1->click();
+        fixture::settle();
         OKBottomDlg->OKBtn->click();
         if (mode == "close") {
             OKBottomDlg->close();

@@ -2,6 +2,7 @@
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
 #include "attention.h"
+#include "fixture.h"
 #include "programwindows.h"
 #include "windowicon.h"
 
@@ -173,6 +174,7 @@ void TestStacking::init()
     m_windows = std::make_unique<zorvel::ProgramWindows>();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture::settle();
 }
 
 void TestStacking::cleanup()
@@ -187,6 +189,7 @@ void TestStacking::dialogStaysInFront()
     // A second run too: each opening hides the main window, which the manager then forgets.
     for (int run = 0; run < 2; ++run) {
         Form1->Button1->click();
+        fixture::settle();
         QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
         OKBottomDlg->OKBtn->click();
         // The run goes on its own thread while the window system catches up with the raise.
@@ -210,6 +213,7 @@ void TestStacking::minimisedConfirmationComesBack()
     // Twice: the second opening follows a main window that was shown, and listed, in between.
     for (int opening = 0; opening < 2; ++opening) {
         Form1->Button1->click();
+        fixture::settle();
         QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
         QTRY_COMPARE(wmState(OKBottomDlg), normalState);
         QVERIFY(!Form1->isVisible());
@@ -230,6 +234,7 @@ void TestStacking::minimisedConfirmationComesBack()
         QVERIFY(!Form1->isVisible());
         OKBottomDlg->CancelBtn->click();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        fixture::settle();
     }
 }
 
@@ -238,6 +243,7 @@ void TestStacking::windowIconInEverySize()
 {
     QApplication::setWindowIcon(zorvel::windowIcon());
     Form1->Button1->click();
+    fixture::settle();
     QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
     for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(OKBottomDlg)}) {
         // Width, height and the pixels, one image after another.
