@@ -164,6 +164,11 @@ template<class Visit> void forEachEntry(const char *dirPath, Visit visit)
     ::closedir(dir);
 }
 
+QByteArray deviceNumber(dev_t device)
+{
+    return QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+}
+
 bool isDirectory(const QByteArray &path)
 {
     struct stat st;
@@ -232,31 +237,39 @@ int volumeHolding(const Volumes &volumes, QByteArrayView path)
     return best;
 }
 
-BlockDevices blockDevices()
+BlockDevices blockDevicesOf(const Volumes &volumes)
 {
+    // Only the devices the mounts stand on: a machine has dozens under /sys/class/block (loop and zram
+    // devices, whole disks beside their partitions), and each one read costs start-up two files.
     BlockDevices devices;
-    forEachEntry("/sys/class/block", [&](const QByteArray &name) {
-        const QByteArray sysPath = "/sys/class/block/" + name;
+    const auto add = [&](const QByteArray &number, const QByteArray &path) {
+        if (number.isEmpty() || number.startsWith("0:") ||
+            std::ranges::find(devices, number, &BlockDevice::number) != devices.end())
+            return;
         BlockDevice device;
-        device.number = readSmallFile(sysPath + "/dev").trimmed();
+        device.number = number;
+        device.path = path;
+        const QByteArray sysPath = "/sys/dev/block/" + number;
         // A partition has no flag of its own; its disk, the directory above it, has.
         device.removable = readSmallFile(sysPath + "/removable").trimmed() == "1" ||
                            readSmallFile(sysPath + "/../removable").trimmed() == "1";
-        device.path = "/dev/" + QByteArray(name).replace('!', '/');
         devices.push_back(std::move(device));
-    });
+    };
+    for (const Volume &volume : volumes) {
+        // Btrfs and others report an anonymous device number; the source names the device then.
+        struct stat st;
+        if (volume.source.startsWith("/dev/") && ::stat(volume.source.constData(), &st) == 0 &&
+            S_ISBLK(st.st_mode))
+            add(deviceNumber(st.st_rdev), volume.source);
+        add(volume.device, {});
+    }
     forEachEntry("/dev/disk/by-label", [&](const QByteArray &name) {
         struct stat st;
         if (::stat(("/dev/disk/by-label/" + name).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
             return;
-        const QByteArray number =
-            QByteArray::number(major(st.st_rdev)) + ':' + QByteArray::number(minor(st.st_rdev));
-        auto device = std::ranges::find(devices, number, &BlockDevice::number);
-        if (device == devices.end()) {
-            devices.push_back({number, {}, {}, false});
-            device = devices.end() - 1;
-        }
-        device->label = unescapeHex(name);
+        const auto device = std::ranges::find(devices, deviceNumber(st.st_rdev), &BlockDevice::number);
+        if (device != devices.end())
+            device->label = unescapeHex(name);
     });
     return devices;
 }
@@ -266,7 +279,8 @@ BlockDevices blockDevices()
 // which stalls on a share that no longer answers; so the mount table is read here.
 Volumes mountedVolumes()
 {
-    Volumes volumes = parseMountInfo(readSmallFile("/proc/self/mountinfo"), blockDevices());
+    const QByteArray table = readSmallFile("/proc/self/mountinfo");
+    Volumes volumes = parseMountInfo(table, blockDevicesOf(parseMountInfo(table)));
     // Containers bind single files such as /etc/hosts; only a directory can be a drive.
     std::erase_if(volumes,
                   [](const Volume &volume) { return volume.root != "/" && !isDirectory(volume.mountPoint); });
@@ -275,7 +289,7 @@ Volumes mountedVolumes()
 
 QByteArray mountTypeOf(dev_t device)
 {
-    const QByteArray number = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    const QByteArray number = deviceNumber(device);
     for (const Volume &volume : parseMountInfo(readSmallFile("/proc/self/mountinfo"))) {
         if (volume.device == number)
             return volume.type;

@@ -53,8 +53,8 @@ QString volumeText(const Volume &volume);
 // Index of the volume that holds the absolute path (the longest mount point it lies under), or -1.
 int volumeHolding(const Volumes &volumes, QByteArrayView path);
 
-// The block devices of /sys/class/block with their labels from /dev/disk/by-label.
-BlockDevices blockDevices();
+// The block devices the volumes are mounted from, with their labels from /dev/disk/by-label.
+BlockDevices blockDevicesOf(const Volumes &volumes);
 
 // The volumes mounted now, leaving out bind mounts of single files.
 Volumes mountedVolumes();
