@@ -3,6 +3,7 @@
 
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "bandedframestyle.h"
 #include "classicfont.h"
 #include "windowicon.h"
 
@@ -12,6 +13,7 @@ namespace zorvel {
 
 ProgramWindows::ProgramWindows()
 {
+    useBandedFrames();
     QApplication::setWindowIcon(windowIcon());
     // Hints and the error box speak Japanese too.
     QApplication::setFont(classicFont());

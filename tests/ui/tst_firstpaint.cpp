@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Zorvel100.h"
+#include "bandedframestyle.h"
+#include "programwindows.h"
+#include "windowicon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int threadCount()
+{
+    return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+bool imagePluginLoaded()
+{
+    QFile maps(u"/proc/self/maps"_s);
+    return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
+}
+
+} // namespace
+
+// What the main window costs before the user sees it: no image plug-in for its icon, no thread for its
+// frames, and the frames as the style draws them all the same.
+class TestFirstPaint : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // In this order: each of the first two wants a process in which nothing has done what it looks for.
+    void iconReadsNoPlugin();
+    void firstPaintStartsNoThread();
+    void framesAsFusionDrawsThem();
+};
+
+// First, while nothing else has read an image in this process.
+void TestFirstPaint::iconReadsNoPlugin()
+{
+    const QIcon icon = zorvel::windowIcon();
+    for (const auto &[asked, got] : {std::pair{16, 16}, {20, 20}, {48, 48}, {256, 256}, {400, 256}}) {
+        const QPixmap pixmap = icon.pixmap(asked);
+        QCOMPARE(pixmap.size(), QSize(got, got));
+        // Drawn, not empty.
+        QVERIFY(pixmap.toImage().pixelColor(got / 2, got / 2).alpha() > 0);
+    }
+    QCOMPARE(icon.availableSizes().size(), 8);
+    QVERIFY(!imagePluginLoaded());
+}
+
+void TestFirstPaint::firstPaintStartsNoThread()
+{
+    if (QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
+        QSKIP("the style is not Fusion");
+    // Fusion's scroll bars still take the pool: a name short enough and few enough files for none.
+    const QTemporaryDir directory(QDir::tempPath() + u"/zXXXXXX"_s);
+    QVERIFY(directory.isValid());
+    QFile file(directory.filePath(u"photo.jpg"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(QDir::setCurrent(directory.path()));
+    const int before = threadCount();
+    zorvel::ProgramWindows windows;
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QCOMPARE(threadCount(), before);
+}
+
+void TestFirstPaint::framesAsFusionDrawsThem()
+{
+    QGroupBox titled(u"ファイル"_s), untitled;
+    for (QGroupBox *box : {&titled, &untitled}) {
+        box->resize(300, 257);
+        QImage images[2];
+        for (int banded = 0; banded < 2; ++banded) {
+            std::unique_ptr<QStyle> style(banded ? new zorvel::BandedFrameStyle(u"fusion"_s)
+                                                 : QStyleFactory::create(u"fusion"_s));
+            box->setStyle(style.get());
+            images[banded] = box->grab().toImage();
+            box->setStyle(nullptr);
+        }
+        QCOMPARE(images[1], images[0]);
+    }
+}
+
+QTEST_MAIN(TestFirstPaint)
+#include "tst_firstpaint.moc"

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QProxyStyle>
+
+namespace zorvel {
+
+// Qt's raster engine hands a fill of more than a few dozen lines to its thread pool when each line needs
+// more than a copy. The Fusion style draws a group box's frame by stretching one small image over it, so
+// the main window's first paint would start a handful of threads for its two frames. Drawn in bands of
+// fewer lines, the frame comes out the same, painted on the window's thread alone. (Fusion's scroll bars
+// take the pool too, but come out different when clipped.)
+class BandedFrameStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+};
+
+// Puts the style over the application's own where that is Fusion; any other style is left as it is.
+void useBandedFrames();
+
+} // namespace zorvel
