@@ -189,6 +189,11 @@ NoReplaceMethod noReplaceMethodOf(const struct statfs &fileSystem)
 NoReplaceResult renameNoReplace(FileSystem &fs, int dirFd, NoReplaceMethod method, const QByteArray &from,
                                 const QByteArray &to)
 {
+    // Names that differ only in ASCII letter case go by the detour at once, whether or not the filesystem
+    // folds them: asking for the new name first makes the SMB client keep it as a second name of the file,
+    // which it then answers from its cache as taken, also once the file has left it.
+    if (from.compare(to, Qt::CaseInsensitive) == 0)
+        return changeCase(fs, dirFd, method, from, to);
     const int err = renameByMethod(fs, dirFd, method, from, to);
     if (err != EEXIST || !isOwnName(fs, dirFd, from, to))
         return {err, {}};

@@ -185,7 +185,7 @@ public:
     // renameat2 takes RENAME_NOREPLACE and replaces all the same, as a network client whose check sees
     // only what it has cached, not what a program on the server has just made.
     bool noReplaceFlagReplaces = false;
-    // Names are found whatever their letter case (ASCII), as on FAT, exFAT, SMB or ext4 with casefold: a
+    // Names are found whatever their letter case, as on FAT, exFAT, SMB or ext4 with casefold: a
     // name made keeps the letters it was made with; a rename onto a name the file itself bears does nothing.
     bool foldCase = false;
     int linkError = 0; // linkat answers this where there are no hard links (EPERM; EROFS from some FUSE ones)
@@ -345,7 +345,7 @@ private:
             return name;
         QByteArray found = name;
         FileSystem::readDirectory(fd, [&](QByteArrayView entry, unsigned char, ino_t) {
-            if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            if (QString::fromUtf8(entry).compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
                 found = entry.toByteArray();
         });
         FileSystem::close(fd);

@@ -35,6 +35,12 @@ bool meddle(const QByteArray &dir, const QByteArray &name, const QByteArray &wha
     return fd >= 0 && ::close(fd) == 0 && written;
 }
 
+QByteArrayList sorted(QByteArrayList names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 class TestNoReplaceRename : public QObject
@@ -308,6 +314,10 @@ void TestNoReplaceRename::ownNameInOtherCase_data()
             << flagRefused << linkError << true << QByteArray("ABC" + longExtension)
             << QByteArray("abc" + longExtension) << false << 0
             << QByteArrayList{"abc" + longExtension, "other.txt"} << QByteArray("abc" + longExtension);
+        // Other letters than ASCII: the directory tells that the name taken is the file's own.
+        QTest::addRow("%s: case changed, not ASCII", mode)
+            << flagRefused << linkError << true << QByteArray("Äbc.txt") << QByteArray("äbc.txt") << false
+            << 0 << QByteArrayList{"other.txt", "äbc.txt"} << QByteArray("äbc.txt");
         QTest::addRow("%s: another file's name in other case", mode)
             << flagRefused << linkError << true << QByteArray("ABC.txt") << QByteArray("OTHER.TXT") << false
             << EEXIST << QByteArrayList{"ABC.txt", "other.txt"} << QByteArray("ABC.txt");
@@ -317,9 +327,11 @@ void TestNoReplaceRename::ownNameInOtherCase_data()
             << QByteArray("ZORVEL_TMPFILE_CASE0.txt");
     }
     // Where names do not fold, the same file under the new name is a second hard link of it.
-    QTest::newRow("hard link") << false << 0 << false << QByteArray("ABC.txt") << QByteArray("abc.txt")
-                               << false << EEXIST << QByteArrayList{"ABC.txt", "abc.txt", "other.txt"}
-                               << QByteArray("ABC.txt");
+    for (const auto &[from, to] : {std::pair{"ABC.txt", "abc.txt"}, {"Äbc.txt", "äbc.txt"}}) {
+        QTest::addRow("hard link %s", to)
+            << false << 0 << false << QByteArray(from) << QByteArray(to) << false << EEXIST
+            << sorted({from, "other.txt", to}) << QByteArray(from);
+    }
 }
 
 // A new name that a filesystem folding letter case takes for the file's own: the case changes.
