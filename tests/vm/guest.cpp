@@ -31,10 +31,15 @@ QString startNfsServer()
                            "mountpoint -q /proc/fs/nfsd || mount -t nfsd nfsd /proc/fs/nfsd\n"
                            "echo 10 >/proc/fs/nfsd/nfsv4leasetime\n"
                            "echo 10 >/proc/fs/nfsd/nfsv4gracetime\n"
-                           "mkdir -p /run/rpcbind\n"
+                           "mkdir -p /run/rpcbind /var/lib/nfs\n"
+                           "touch /var/lib/nfs/etab /var/lib/nfs/rmtab\n"
                            "rpcbind\n"
                            "rpc.mountd\n"
-                           "rpc.nfsd 8\n");
+                           "rpc.nfsd 8\n"
+                           // The root of NFSv4's names: a volume's export is /volume-N/export below it.
+                           "exportfs -o rw,no_root_squash,no_subtree_check,insecure,fsid=0,crossmnt "
+                           "127.0.0.1:" +
+                           scratchRoot() + '\n');
     return shell.exitCode == 0 ? QString() : QString::fromUtf8("nfsd: " + shell.output);
 }
 
@@ -310,7 +315,8 @@ bool Volume::mount()
         command = "mount -t nfs -o vers=3,nolock 127.0.0.1:" + m_scratch + "/export " + m_mountPoint;
         break;
     case Kind::Nfs42:
-        command = "mount -t nfs -o vers=4.2 127.0.0.1:" + m_scratch + "/export " + m_mountPoint;
+        command = "mount -t nfs -o vers=4.2 127.0.0.1:" + m_scratch.mid(scratchRoot().size()) + "/export " +
+                  m_mountPoint;
         break;
     case Kind::Smb3:
         command = "mount -t cifs //127.0.0.1/zorvel/" + m_scratch.mid(m_scratch.lastIndexOf('/') + 1) + ' ' +
