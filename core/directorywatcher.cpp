@@ -117,11 +117,11 @@ void DirectoryWatcher::takeEvents()
     if (!changed && !mayBeGone)
         return;
     m_changed = true;
-    // The events of a run's own renames would only cost.
-    if (m_busy) {
-        unwatch();
-        m_suspended = true;
-    }
+    // Until the re-read, further events would tell nothing new: the directory goes unwatched, so that one
+    // that never stops changing (another program making and removing a file in a loop, a run's own
+    // renames) costs nothing between re-reads. The re-read watches it again before it reads.
+    unwatch();
+    m_suspended = true;
     if (!m_busy && !m_pause.isActive())
         m_pause.start();
 }
