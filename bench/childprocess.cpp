@@ -48,6 +48,11 @@ void runProgram(const std::vector<std::string> &argv)
 
 std::string programOutput(const std::vector<std::string> &argv)
 {
+    return programOutput(argv, {});
+}
+
+std::string programOutput(const std::vector<std::string> &argv, const std::function<void()> &duringRun)
+{
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe");
@@ -55,8 +60,14 @@ std::string programOutput(const std::vector<std::string> &argv)
     ::close(pipeFds[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t length; (length = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    bool called = !duringRun;
+    for (ssize_t length; (length = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
         output.append(buffer, size_t(length));
+        if (!called && output.find('\n') != std::string::npos) {
+            called = true;
+            duringRun();
+        }
+    }
     ::close(pipeFds[0]);
     finish(pid, argv);
     return output;

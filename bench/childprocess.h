@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,8 @@ void runProgram(const std::vector<std::string> &argv);
 
 // Runs the program and returns what it wrote to its standard output, once it has exited with 0.
 std::string programOutput(const std::vector<std::string> &argv);
+
+// The same, calling duringRun once the program has written its first line, while it goes on.
+std::string programOutput(const std::vector<std::string> &argv, const std::function<void()> &duringRun);
 
 } // namespace zorvel::bench

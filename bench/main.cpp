@@ -6,6 +6,7 @@
 #include "comparison.h"
 #include "corerun.h"
 #include "filelist.h"
+#include "flood.h"
 #include "guirun.h"
 #include "limit.h"
 #include "listingwait.h"
@@ -44,6 +45,7 @@ struct Options
     bool tmpfsOnly = false;        // for profiling one case
     bool renamesOnly = false;      // no listing, memory or start-up figures
     bool listingOnly = false;      // no rename runs or start-up figures
+    bool floodOnly = false;        // the watcher under a flood alone
     std::vector<int> listingSizes; // empty: 100,000 names
 };
 
@@ -128,6 +130,10 @@ public:
             listings();
             return;
         }
+        if (m_options.floodOnly) {
+            floods();
+            return;
+        }
         if (!m_options.smoke) {
             // The first runs of a process pay for fonts, caches and page faults that later ones do not.
             compareAlternating(contenders(testFileNames(1000)), testFileNames(1000),
@@ -178,6 +184,7 @@ public:
         if (!m_options.renamesOnly) {
             listings();
             startup();
+            floods();
         }
 
         for (const RatioLine &line : ratioLines)
@@ -295,6 +302,27 @@ private:
         std::printf("\n");
     }
 
+    void floods()
+    {
+        const int seconds = m_options.smoke ? 1 : 10;
+        std::printf(
+            "The idle main window watching a directory that another process floods for %d s, making and "
+            "removing one file as fast as it can\n",
+            seconds);
+        std::printf("  %7s %5s  %10s %10s %10s  %9s %8s %9s\n", "names", "bytes", "listed MB", "peak MB",
+                    "after MB", "processor", "re-reads", "changes");
+        const std::pair<int, int> cases[] = {{m_options.smoke ? 100 : 1000, 14},
+                                             {m_options.smoke ? 100 : 300000, 255}};
+        for (const auto &[count, bytes] : cases) {
+            const FloodCost cost = floodCost(m_self, m_fileSystems[0].root + "/flood", count, bytes, seconds);
+            std::printf("  %7d %5d  %10.1f %10.1f %10.1f  %7.1f %% %8d %9ld\n", cost.names, bytes,
+                        cost.listedBytes / 1e6, cost.peakBefore / 1e6, cost.peakAfter / 1e6,
+                        cost.processorShare * 100, cost.rereads, cost.changes);
+        }
+        std::printf("(listed: resident once listed; peak: the resident peak up to then, and after the flood; "
+                    "processor: all its threads' time over the wall time of the flood)\n\n");
+    }
+
     void startup()
     {
         const int repetitions = m_options.smoke ? 1 : 11;
@@ -352,12 +380,14 @@ Options parse(int argc, char **argv)
             options.renamesOnly = true;
         else if (arg == "--listing-only")
             options.listingOnly = true;
+        else if (arg == "--flood-only")
+            options.floodOnly = true;
         else if (arg == "--listing-size" && i + 1 < argc)
             options.listingSizes.push_back(std::stoi(argv[++i]));
         else
             throw std::runtime_error(
                 "usage: zorvel_bench [--smoke] [--disk DIR] [--repetitions N] [--size N]... "
-                "[--tmpfs-only] [--renames-only] [--listing-only] [--listing-size N]...");
+                "[--tmpfs-only] [--renames-only] [--listing-only] [--listing-size N]... [--flood-only]");
     }
     return options;
 }
@@ -389,6 +419,8 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0)
         return startupChild(argc, argv, startupWindowNamed(argv[2]), argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--flood-child") == 0)
+        return floodChild(argc, argv, argv[2], std::stoi(argv[3]));
     if (argc == 5 && std::strcmp(argv[1], "--memory-child") == 0)
         return memoryChild(argc, argv, std::strcmp(argv[2], "window") == 0, argv[3], argv[4]);
 
