@@ -5,6 +5,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <csignal>
 #include <optional>
 #include <sched.h>
 
@@ -38,6 +39,11 @@ void ListingReader::start(Read read, Ended ended)
     auto job = std::make_shared<Job>(Job{std::move(read), std::move(ended), {}, {}});
     ++going;
     QThread *thread = QThread::create([job] {
+        // A signal sent to the program goes to a thread that can take it now, never to one waiting on a
+        // medium that does not answer.
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
         // Where the kernel will not give the thread a current directory of its own, reads share the
         // program's; they then only disturb one another when one has been overtaken.
         ::unshare(CLONE_FS);

@@ -60,8 +60,6 @@ void TForm1::Button1Click()
     // The run takes the base name and the start number once, as they are at the press.
     const QByteArray base = baseName();
     const int start = SpinEdit1->value();
-    m_startAsked = true;
-    followReading();
     // The confirmation counts what the directory holds now: it opens once the directory has answered.
     FileListBox1->fileList().reread([this, base, start](const zorvel::IoError *error) {
         if (error) {
@@ -79,6 +77,8 @@ void TForm1::Button1Click()
             OKBottomDlg->move(pos());
         });
     });
+    m_startAsked = true;
+    followReading();
 }
 
 void TForm1::followReading()

@@ -43,6 +43,8 @@ FileListBox::FileListBox(QWidget *parent, FileSystem &fileSystem) : QListView(pa
     m_readingFollower.setInterval(250);
     connect(&m_readingFollower, &QTimer::timeout, this, &FileListBox::followReading);
     connect(&m_fileList, &FileList::readingChanged, this, &FileListBox::followReading);
+    // The first listing was started with the list.
+    followReading();
 }
 
 void FileListBox::followReading()

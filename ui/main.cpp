@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
-int main(int argc, char *argv[])
+namespace {
+
+int runProgram(int argc, char *argv[])
 {
     zorvel::Application app(argc, argv);
     zorvel::installEndSignalHandlers();
@@ -15,9 +17,17 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zorvel.zorvel"));
     zorvel::ProgramWindows windows;
     Form1->show();
-    const int status = app.exec();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The windows and the connection to the display are gone once it returns.
+    const int status = runProgram(argc, argv);
     // A directory read still waiting on a medium that does not answer can be neither waited for nor
-    // stopped: the program ends at once, without the clean-up that would wait on it.
+    // stopped: the program ends without the clean-up that would wait on it.
     if (zorvel::ListingReader::readsGoing() > 0)
         ::_exit(status);
     return status;
