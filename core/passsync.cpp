@@ -22,7 +22,7 @@ bool renamesNeedWriteBack(FileSystem &fs, int dirFd)
 
 } // namespace
 
-int syncPass(FileSystem &fs, int dirFd, const std::vector<QByteArray> & /*renamedNames*/)
+int syncPass(FileSystem &fs, int dirFd)
 {
     // Everything written back first, then the directory's sync flushes it to the medium in one go.
     if (renamesNeedWriteBack(fs, dirFd)) {

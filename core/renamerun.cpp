@@ -193,23 +193,21 @@ template<class NewName> void RenameRun::renamePass(int pass, const std::vector<i
         int index;
     };
     std::vector<Taken> taken;
-    std::vector<QByteArray> renamed;
+    std::vector<PassRename> renamed;
     const auto rename = [&](int index, const QByteArray &target) {
         LedgerEntry &entry = m_ledger[size_t(index)];
         const NoReplaceResult result =
             renameNoReplace(m_fileSystem, m_directoryFd, m_noReplaceMethod, entry.name, target);
         if (result.error == 0) {
-            entry.name = target;
+            renamed.push_back({index, std::exchange(entry.name, target), entry.state});
             entry.state = reached;
-            renamed.push_back(target);
             m_unsure.remove(index);
             return 0;
         }
         if (!result.detour.isEmpty()) {
             // Left halfway through a change of letter case, on a temporary name of its own.
-            entry.name = result.detour;
+            renamed.push_back({index, std::exchange(entry.name, result.detour), entry.state});
             entry.state = NameState::Temporary;
-            renamed.push_back(result.detour);
         }
         // An error answer does not prove the file kept its name (a reply lost on a network or FUSE
         // filesystem): the look after the pass finds it under one of the two.
@@ -257,17 +255,34 @@ template<class NewName> void RenameRun::renamePass(int pass, const std::vector<i
     syncPass(renamed);
 }
 
-void RenameRun::syncPass(const std::vector<QByteArray> &renamed)
+void RenameRun::syncPass(const std::vector<PassRename> &renamed)
 {
     // A crash after a finished pass must not bring old names back, and a medium that cannot say it kept
     // them has not.
     if (renamed.empty())
         return;
-    if (const int err = zorvel::syncPass(m_fileSystem, m_directoryFd, renamed))
-        throw SyncError(err);
+    const int err = zorvel::syncPass(m_fileSystem, m_directoryFd);
+    if (err == 0)
+        return;
+    // Each file the pass renamed may be under either name now: a driver that could not write shows again
+    // what the medium holds (vfat does). The error tells where the directory has them.
+    QHash<int, QByteArray> newNames;
+    for (const PassRename &rename : renamed)
+        newNames.insert(rename.index, m_ledger[size_t(rename.index)].name);
+    for (auto it = renamed.rbegin(); it != renamed.rend(); ++it) {
+        m_ledger[size_t(it->index)].name = it->name;
+        m_ledger[size_t(it->index)].state = it->state;
+    }
+    m_unsure.insert(newNames);
+    try {
+        checkDirectory(Look::AfterFailure);
+    } catch (const Error &) {
+        // The look has marked what it could not find; the failed sync is the cause to tell.
+    }
+    throw SyncError(err);
 }
 
-void RenameRun::stopIfAsked(const std::vector<QByteArray> &renamed)
+void RenameRun::stopIfAsked(const std::vector<PassRename> &renamed)
 {
     if (!m_stopAsked.load(std::memory_order_relaxed))
         return;

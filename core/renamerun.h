@@ -78,6 +78,14 @@ public:
 private:
     struct Seen;
 
+    // A rename a pass made, with the name and state its file had before it.
+    struct PassRename
+    {
+        int index;
+        QByteArray name;
+        NameState state;
+    };
+
     template<class NewName> void renamePass(int pass, const std::vector<int> &order, NewName newName);
     // The classic names of the two passes.
     void renametemp();
@@ -105,8 +113,8 @@ private:
     int bearerOfMadeName(const MadeNames &made, QByteArrayView name) const;
     FileIdentity identify(QByteArrayView name, unsigned char type, ino_t inode, bool first);
     bool isGone(const QByteArray &name);
-    void stopIfAsked(const std::vector<QByteArray> &renamed);
-    void syncPass(const std::vector<QByteArray> &renamed);
+    void stopIfAsked(const std::vector<PassRename> &renamed);
+    void syncPass(const std::vector<PassRename> &renamed);
     void setProgress(int pass, int done, int total);
 
     FileSystem &m_fileSystem;

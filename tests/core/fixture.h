@@ -211,8 +211,9 @@ public:
     long nameMax = 0;
     QByteArray mountTypeName; // what the mount table says of every device where set
     int syncs = 0;
-    QByteArrayList synced;       // "fsync" and "syncfs", in the order they were made
-    int syncFileSystemError = 0; // what syncfs answers where set, after doing its work
+    QByteArrayList synced; // "fsync" and "syncfs", in the order they were made
+    // Where set, what syncfs answers after doing its work: a medium that fails, having done what it did.
+    std::function<int()> syncFileSystemFault;
     int links = 0;
     int plainRenames = 0;
     int reservations = 0;
@@ -316,7 +317,7 @@ public:
     {
         synced.append("syncfs");
         const int err = FileSystem::syncFileSystem(fd);
-        return syncFileSystemError ? syncFileSystemError : err;
+        return syncFileSystemFault ? syncFileSystemFault() : err;
     }
 
     int statFileSystem(int fd, struct statfs &st) override
