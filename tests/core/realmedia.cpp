@@ -368,7 +368,8 @@ Mount::~Mount()
 }
 
 RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, int startNumber,
-                     const std::function<void()> &betweenPasses)
+                     const std::function<void()> &betweenPasses,
+                     const std::function<void(const QByteArray &newName)> &beforeRename)
 {
     RunOutcome outcome;
     const QString start = QDir::currentPath();
@@ -382,9 +383,16 @@ RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, in
                 outcome.shown.append(list.name(i));
             if (betweenPasses)
                 fixture::afterPass(fs, 1, betweenPasses);
+            if (beforeRename) {
+                fs.meanwhile = [&beforeRename](QByteArrayView call, const QByteArray &name) {
+                    if (call == "rename")
+                        beforeRename(name);
+                };
+            }
             outcome.report = fixture::renameAll(list, baseName, startNumber);
         } catch (const zorvel::Error &e) {
             outcome.error = e.message();
+            outcome.detail = e.detail();
         }
     }
     // The list made the directory current: a medium cannot be unmounted while it is.

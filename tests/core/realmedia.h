@@ -81,14 +81,17 @@ struct RunOutcome
 {
     QByteArrayList shown; // the file list before the run, in its order
     zorvel::RenameReport report;
-    QString error; // the message of the error the run stopped with; empty when it ran to its end
+    QString error;  // the message of the error the run stopped with; empty when it ran to its end
+    QString detail; // where that error says the files stand
 };
 
 // The run as the program performs it, on the directory: list it, then rename all. The one place where the
 // real-media tests call the core's run.
-// betweenPasses, if given, is done at the end of the first pass, before the run looks at the directory again.
+// betweenPasses, if given, is done at the end of the first pass, before the run looks at the directory again;
+// beforeRename before each rename the run makes, with the name it is about to give.
 RunOutcome runRename(const QByteArray &directory, const QByteArray &baseName, int startNumber = 0,
-                     const std::function<void()> &betweenPasses = {});
+                     const std::function<void()> &betweenPasses = {},
+                     const std::function<void(const QByteArray &newName)> &beforeRename = {});
 
 } // namespace realmedia
 

@@ -132,6 +132,13 @@ QByteArray makeFsCommand(Kind kind, const QByteArray &image)
     }
 }
 
+// dm-flakey over the device: always up, or always failing its writes (and only them).
+QByteArray flakeyTable(const QByteArray &device, bool failing)
+{
+    return "0 $(blockdev --getsz " + device + ") flakey " + device +
+           (failing ? " 0 0 1 1 error_writes" : " 0 1 0");
+}
+
 } // namespace
 
 QByteArray mountType(Kind kind)
@@ -262,8 +269,8 @@ bool Volume::make()
             return fail("making the image", shell);
         m_loop = m_device = shell.output;
         if (m_layer == Layer::Flakey) {
-            shell = sh("modprobe dm_flakey\ndmsetup create " + m_mapperName +
-                       " --table \"0 $(blockdev --getsz " + m_loop + ") flakey " + m_loop + " 0 1 0\"");
+            shell = sh("modprobe dm_flakey\ndmsetup create " + m_mapperName + " --table \"" +
+                       flakeyTable(m_loop, false) + '"');
             if (shell.exitCode != 0)
                 return fail("dmsetup create", shell);
             m_device = "/dev/mapper/" + m_mapperName;
@@ -356,10 +363,18 @@ bool Volume::repair()
     return shell.exitCode == 0 || fail("fsck", shell);
 }
 
+bool Volume::reinsert()
+{
+    if (!unmount())
+        return false;
+    const Shell shell = sh("dmsetup remove " + m_mapperName + "\ndmsetup create " + m_mapperName +
+                           " --table \"" + flakeyTable(m_loop, false) + '"');
+    return shell.exitCode == 0 || fail("dmsetup remove and create", shell);
+}
+
 bool Volume::setWritesFailing(bool failing)
 {
-    const QByteArray table = "0 $(blockdev --getsz " + m_loop + ") flakey " + m_loop +
-                             (failing ? " 0 0 1 1 error_writes" : " 0 1 0");
+    const QByteArray table = flakeyTable(m_loop, failing);
     const Shell shell = sh("dmsetup suspend --nolockfs " + m_mapperName + "\ndmsetup load " + m_mapperName +
                            " --table \"" + table + "\"\ndmsetup resume " + m_mapperName);
     return shell.exitCode == 0 || fail("dmsetup load", shell);

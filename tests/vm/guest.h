@@ -78,6 +78,9 @@ public:
     bool repair();
     // Layer::Flakey: from now on every write fails with EIO, or none does.
     bool setWritesFailing(bool failing);
+    // Layer::Flakey: unmounted, and the device taken away and made again with its writes working, as a card
+    // pulled and put back: nothing of the old device's cache, or of the errors it kept, stays.
+    bool reinsert();
 
     // Layer::LogWrites: the image as the filesystem was made, before the log began; the log device's
     // image.

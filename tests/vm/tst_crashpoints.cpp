@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "guest.h"
 #include "realmedia.h"
+#include "runledger.h"
 #include "sequencename.h"
 #include "writelog.h"
 
@@ -91,6 +92,26 @@ QString checkPoint(Kind kind, const QByteArray &replay, const QByteArray &scratc
     return faults.join(QStringLiteral("; "));
 }
 
+// Where the run's files stand by the directory, as the error of a stopped run tells it.
+QString standingIn(const QByteArray &dir, const QByteArrayList &shown, const QByteArray &baseName)
+{
+    const QByteArrayList present = fixture::entries(dir);
+    std::vector<zorvel::LedgerEntry> ledger;
+    for (qsizetype position = 0; position < shown.size(); ++position) {
+        const QByteArray &old = shown[position];
+        const QByteArray temporary = zorvel::temporaryName(position, old);
+        if (present.contains(old))
+            ledger.push_back({old, {}, zorvel::NameState::Old});
+        else if (present.contains(temporary))
+            ledger.push_back({temporary, {}, zorvel::NameState::Temporary});
+        else if (present.contains(zorvel::finalName(baseName, 1, position, old)))
+            ledger.push_back({zorvel::finalName(baseName, 1, position, old), {}, zorvel::NameState::Final});
+        else
+            ledger.push_back({old, {}, zorvel::NameState::Lost});
+    }
+    return zorvel::standingAfterError(zorvel::standingOf(ledger));
+}
+
 } // namespace
 
 class CrashPoints : public QObject
@@ -163,6 +184,48 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(),
                  qPrintable(QString::number(faults.size()) + QStringLiteral(" of ") +
                             QString::number(points) + QStringLiteral(" points:\n") + faults.join(u'\n')));
+    }
+
+    // A card that stops taking writes in the middle of a pass, worn out or pulled: the run must not end as
+    // a success, and its error says where the files stand; once the card is good again and repaired by the
+    // filesystem's own check, every file is there once, under one of its names, with all its data.
+    void writesFailMidPass_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        for (Kind kind : {Kind::Vfat, Kind::Exfat, Kind::Ext4Casefold})
+            QTest::newRow(guest::kindName(kind)) << kind;
+    }
+    void writesFailMidPass()
+    {
+        QFETCH(Kind, kind);
+        Volume volume(kind, Volume::Layer::Flakey);
+        QVERIFY2(volume.error().isEmpty(), qPrintable(volume.error()));
+        const QByteArray dir = volume.directory();
+        const QByteArrayList names = fileNames().mid(0, 8);
+        for (const QByteArray &name : names)
+            QVERIFY2(fixture::write(dir, name, dataOf(name)), name.constData());
+        QVERIFY2(volume.remount(), qPrintable(volume.error()));
+        const QByteArray baseName("旅行_");
+        int renames = 0;
+        bool failing = false;
+        const realmedia::RunOutcome outcome =
+            realmedia::runRename(dir, baseName, 1, {}, [&](const QByteArray &) {
+                if (++renames == 4)
+                    failing = volume.setWritesFailing(true);
+            });
+        QVERIFY2(failing, qPrintable(volume.error()));
+        QCOMPARE(outcome.shown.size(), names.size());
+        qInfo("%s: %s %s", guest::kindName(kind), qPrintable(outcome.error), qPrintable(outcome.detail));
+        QVERIFY2(!outcome.error.isEmpty(), "a run whose writes failed ended as a success");
+        QCOMPARE(outcome.detail, standingIn(dir, outcome.shown, baseName));
+
+        QVERIFY2(volume.reinsert(), qPrintable(volume.error()));
+        QVERIFY2(volume.repair(), qPrintable(volume.error()));
+        QVERIFY2(volume.mount(), qPrintable(volume.error()));
+        const QStringList faults = faultsIn(dir, outcome.shown, baseName);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        qInfo("%s, repaired: %s", guest::kindName(kind),
+              qPrintable(standingIn(dir, outcome.shown, baseName)));
     }
 };
 
