@@ -46,7 +46,7 @@ struct Options
     bool renamesOnly = false;      // no listing, memory or start-up figures
     bool listingOnly = false;      // no rename runs or start-up figures
     bool floodOnly = false;        // the watcher under a flood alone
-    std::vector<int> listingSizes; // empty: 100,000 names
+    std::vector<int> listingSizes; // empty: 100,000 and 1,000,000 names
 };
 
 struct FileSystemUnderTest
@@ -242,7 +242,7 @@ private:
     {
         const std::vector<int> sizes = !m_options.listingSizes.empty() ? m_options.listingSizes
                                        : m_options.smoke               ? std::vector<int>{100}
-                                                                       : std::vector<int>{100000};
+                                                                       : std::vector<int>{100000, 1000000};
         for (const int count : sizes)
             listingAlone(count);
     }
