@@ -10,7 +10,7 @@ zorvel_packages=(
     rename
     fuse3 libfuse3-dev pkg-config ntfs-3g exfat-fuse exfatprogs fusefat dosfstools
     python3-gi gir1.2-nautilus-4.0
-    qemu-system-x86 linux-image-amd64 initramfs-tools e2fsprogs dmsetup nfs-kernel-server samba cifs-utils
+    qemu-system-x86 linux-image-amd64 initramfs-tools e2fsprogs dmsetup nfs-kernel-server samba cifs-utils iproute2
     build-essential debhelper dpkg-dev file desktop-file-utils lintian appstream xdg-utils
 )
 
