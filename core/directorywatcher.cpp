@@ -70,15 +70,19 @@ void DirectoryWatcher::watch(const QByteArray &directory)
         return;
     unwatch();
     m_suspended = false;
-    if (directory.isEmpty())
+    // Reached through the list's descriptor, the parent by its "..": a path would be looked up again, and
+    // a medium that does not answer would hold the window at the lookup. Until the list has a directory
+    // open (its first listing going) there is nothing to watch.
+    const int fd = m_list.directoryDescriptor();
+    if (directory.isEmpty() || fd < 0)
         return;
-    m_watch = inotify_add_watch(m_inotify, directory.constData(), namesChange);
+    const QByteArray held = "/proc/self/fd/" + QByteArray::number(fd);
+    m_watch = inotify_add_watch(m_inotify, held.constData(), namesChange);
     const qsizetype slash = directory.lastIndexOf('/');
     if (directory == "/" || slash < 0)
         return;
     m_name = directory.mid(slash + 1);
-    const QByteArray parent = slash == 0 ? QByteArrayLiteral("/") : directory.left(slash);
-    m_parentWatch = inotify_add_watch(m_inotify, parent.constData(), nameGoes);
+    m_parentWatch = inotify_add_watch(m_inotify, (held + "/..").constData(), nameGoes);
 }
 
 void DirectoryWatcher::unwatch()

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 using realmedia::Medium;
@@ -38,9 +39,13 @@ protected:
 class WindowsOnMedium
 {
 public:
-    explicit WindowsOnMedium(const QByteArray &directory) : m_start(QDir::currentPath())
+    // beforeWindows is done in the directory, before the windows are made.
+    explicit WindowsOnMedium(const QByteArray &directory, const std::function<void()> &beforeWindows = {})
+        : m_start(QDir::currentPath())
     {
         QDir::setCurrent(QFile::decodeName(directory));
+        if (beforeWindows)
+            beforeWindows();
         m_windows = std::make_unique<zorvel::ProgramWindows>();
         Form1->show();
     }
@@ -106,6 +111,7 @@ class TestUnansweringMedium : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void startDirectory_data();
     void startDirectory();
     void openedFolder_data();
     void openedFolder();
@@ -125,23 +131,42 @@ bool TestUnansweringMedium::fill(const realmedia::Mount &mount)
            fixture::write(root + "/photos", "d.jpg", "d") && fixture::write(root + "/photos", "e.jpg", "e");
 }
 
+void TestUnansweringMedium::startDirectory_data()
+{
+    QTest::addColumn<QByteArray>("start"); // below the mount
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<QByteArrayList>("files");
+    QTest::newRow("its listing") << QByteArray() << u"--hold=readdir"_s << QByteArray("readdir /")
+                                 << QByteArrayList{"a.jpg", "b.jpg"};
+    // As a server that has gone answers: not even a look at a directory's attributes, which a folder's
+    // path is checked by at every lookup.
+    QTest::newRow("every look at it, in a folder")
+        << QByteArray("/photos") << u"--hold=getattr"_s << QByteArray("getattr /photos")
+        << QByteArrayList{"c.jpg", "d.jpg", "e.jpg"};
+}
+
 // The first window comes up while the start directory does not answer.
 void TestUnansweringMedium::startDirectory()
 {
+    QFETCH(QByteArray, start);
+    QFETCH(QString, hold);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArrayList, files);
     realmedia::Mount mount(Medium::FaultFs);
     REALMEDIA_MOUNT(mount);
     QVERIFY(fill(mount));
-    QVERIFY(mount.setFaults({u"--hold=readdir"_s}));
-    WindowsOnMedium windows(mount.path());
+    const QByteArray directory = mount.path() + start;
+    WindowsOnMedium windows(directory, [&] { QVERIFY(mount.setFaults({hold})); });
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    checkAliveAndTold(mount, "readdir /");
+    checkAliveAndTold(mount, held);
     QVERIFY(listed().isEmpty());
 
     QVERIFY(mount.setFaults({}));
-    QTRY_COMPARE(listed(), (QByteArrayList{"a.jpg", "b.jpg"}));
+    QTRY_COMPARE(listed(), files);
     QVERIFY(!notice()->isVisible());
     QVERIFY(Form1->Button1->isEnabled());
-    QCOMPARE(Form1->FileListBox1->fileList().directory(), mount.path());
+    QCOMPARE(Form1->FileListBox1->fileList().directory(), directory);
 }
 
 void TestUnansweringMedium::openedFolder_data()
