@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string>
+#include <sys/mman.h>
 #include <unicode/ucol.h>
 
 namespace zorvel {
@@ -74,8 +76,74 @@ qint64 sequenceNumber(const Head &head, QByteArrayView name)
     return number;
 }
 
-// ICU's collator set as nameCollator() sets Qt's, for sort keys in one block of memory: separately
-// allocated keys made the sort's comparisons chase pointers.
+// Sort keys one after another in large blocks, which never move once written: separately allocated keys
+// made the sort's comparisons chase pointers, and one block grown as it filled was copied each time it
+// grew, holding every key twice for a moment, which for long names was most of a listing's peak.
+class KeyStore
+{
+public:
+    explicit KeyStore(size_t blockSize) : m_blockSize(blockSize) {}
+    ~KeyStore()
+    {
+        for (const Block &block : m_blocks)
+            release(block);
+    }
+    KeyStore(const KeyStore &) = delete;
+    KeyStore &operator=(const KeyStore &) = delete;
+
+    // Room for a key of up to size bytes at the end, valid until the next call.
+    char *room(size_t size)
+    {
+        if (m_blocks.empty() || m_used + size > m_blocks.back().size) {
+            m_blocks.push_back(allocate(std::max(m_blockSize, size)));
+            m_used = 0;
+        }
+        return m_blocks.back().data + m_used;
+    }
+
+    // Keeps the first size bytes of the room as a key.
+    const char *keep(size_t size)
+    {
+        const char *key = m_blocks.back().data + m_used;
+        m_used += size;
+        return key;
+    }
+
+private:
+    struct Block
+    {
+        char *data;
+        size_t size;
+    };
+
+    // Large blocks are mapped of their own, so that they go back to the system once the sort is done
+    // rather than stay with malloc (the listing's thread has an arena of its own, which keeps them).
+    static constexpr size_t mappedFrom = 64 * 1024;
+
+    static Block allocate(size_t size)
+    {
+        if (size < mappedFrom)
+            return {new char[size], size};
+        void *data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            throw std::bad_alloc();
+        return {static_cast<char *>(data), size};
+    }
+
+    static void release(const Block &block)
+    {
+        if (block.size < mappedFrom)
+            delete[] block.data;
+        else
+            ::munmap(block.data, block.size);
+    }
+
+    size_t m_blockSize;
+    std::vector<Block> m_blocks;
+    size_t m_used = 0; // of the last block
+};
+
+// ICU's collator set as nameCollator() sets Qt's, for sort keys in a store of their own.
 class Collator
 {
 public:
@@ -100,26 +168,22 @@ public:
     Collator(const Collator &) = delete;
     Collator &operator=(const Collator &) = delete;
 
-    // Appends the name's sort key, with its closing 0, to keys.
-    void appendKey(QByteArrayView name, std::string &keys) const
+    // Writes the name's sort key, with its closing 0, at the end of the store; returns where.
+    const char *storeKey(QByteArrayView name, KeyStore &store) const
     {
         const std::u16string_view text = decoded(name);
-        const size_t at = keys.size();
         for (size_t room = 16 + 4 * text.size();;) {
-            keys.resize(at + room);
-            const int32_t length =
-                m_collator ? ucol_getSortKey(m_collator, text.data(), int32_t(text.size()),
-                                             reinterpret_cast<uint8_t *>(keys.data() + at), int32_t(room))
-                           : 0;
+            char *key = store.room(room);
+            const int32_t length = m_collator
+                                       ? ucol_getSortKey(m_collator, text.data(), int32_t(text.size()),
+                                                         reinterpret_cast<uint8_t *>(key), int32_t(room))
+                                       : 0;
             if (length == 0) {
-                keys.resize(at);
-                keys.push_back('\0');
-                return;
+                key[0] = '\0';
+                return store.keep(1);
             }
-            if (size_t(length) <= room) {
-                keys.resize(at + size_t(length));
-                return;
-            }
+            if (size_t(length) <= room)
+                return store.keep(size_t(length));
             room = size_t(length);
         }
     }
@@ -150,27 +214,20 @@ public:
     SortKeys(const std::vector<QByteArray> &names, const std::vector<quint32> &which) : m_names(names)
     {
         m_entries.reserve(which.size());
-        std::vector<size_t> offsets;
-        offsets.reserve(which.size());
-        for (const quint32 i : which) {
-            offsets.push_back(m_keys.size());
-            m_collator.appendKey(names[i], m_keys);
-        }
-        m_keys.shrink_to_fit();
+        std::vector<const char *> keys;
+        keys.reserve(which.size());
+        for (const quint32 i : which)
+            keys.push_back(m_collator.storeKey(names[i], m_keys));
         // Keys share long beginnings ("img_0..."): the eight bytes after what all share mostly decide.
-        size_t common = offsets.empty() ? 0 : std::strlen(m_keys.data() + offsets.front());
-        for (const size_t offset : offsets) {
-            const char *key = m_keys.data() + offset;
-            const char *first = m_keys.data() + offsets.front();
+        size_t common = keys.empty() ? 0 : std::strlen(keys.front());
+        for (const char *key : keys) {
             size_t n = 0;
-            while (n < common && key[n] == first[n])
+            while (n < common && key[n] == keys.front()[n])
                 ++n;
             common = n;
         }
-        m_common = common;
         for (size_t k = 0; k < which.size(); ++k)
-            m_entries.push_back(
-                {leading(m_keys.data() + offsets[k] + common), offsets[k] + common, which[k]});
+            m_entries.push_back({leading(keys[k] + common), keys[k] + common, which[k]});
     }
 
     // The names' indexes, in order.
@@ -179,7 +236,7 @@ public:
         std::sort(m_entries.begin(), m_entries.end(), [&](const Entry &a, const Entry &b) {
             if (a.leading != b.leading)
                 return a.leading < b.leading;
-            return less(m_keys.data() + a.offset, a.name, m_keys.data() + b.offset, b.name);
+            return less(a.key, a.name, b.key, b.name);
         });
         std::vector<quint32> order;
         order.reserve(m_entries.size());
@@ -191,9 +248,8 @@ public:
     // The key of any of the names, for a comparison with less().
     std::string keyOf(quint32 i) const
     {
-        std::string key;
-        m_collator.appendKey(m_names[i], key);
-        return key;
+        KeyStore one(keyOfBlock);
+        return m_collator.storeKey(m_names[i], one);
     }
 
     // Keys compared as unsigned bytes, as Qt compares its sort keys; equal ones go by the names' bytes.
@@ -207,7 +263,7 @@ private:
     struct Entry
     {
         quint64 leading; // the first eight bytes of what follows the common part, big-endian
-        size_t offset;   // of what follows the common part
+        const char *key; // what follows the common part
         quint32 name;
     };
 
@@ -222,10 +278,13 @@ private:
         return value;
     }
 
+    // Large enough that a block holds thousands of keys; a block's pages are taken only as keys fill them.
+    static constexpr size_t keysBlock = 1 << 20;
+    static constexpr size_t keyOfBlock = 256;
+
     const std::vector<QByteArray> &m_names;
     Collator m_collator;
-    std::string m_keys;
-    size_t m_common = 0;
+    KeyStore m_keys{keysBlock};
     std::vector<Entry> m_entries;
 };
 
