@@ -9,6 +9,7 @@ namespace guest {
 namespace {
 
 constexpr int scriptTimeoutMs = 180000;
+constexpr int shareMountTimeoutSeconds = 60;
 const QByteArray password("zorvel");
 
 // The guest's tmpfs for what the tests make (guest-init says which).
@@ -23,19 +24,45 @@ QByteArray smbRoot()
     return scratchRoot() + "/smb";
 }
 
+// Each NFS daemon, and the rpcinfo arguments of a call it answers once it is up.
+QByteArray nfsDaemonProbes()
+{
+    return "probes=('rpcbind:-p 127.0.0.1' 'rpc.mountd:-u 127.0.0.1 100005 3' 'nfsd:-t 127.0.0.1 100003 3')\n"
+           "answers() { timeout 10 rpcinfo ${1#*:} >/dev/null 2>&1; }\n";
+}
+
+// Which NFS daemons no longer answer, and the kernel's last words (a daemon's crash shows there).
+QByteArray nfsDaemonsState()
+{
+    const Shell shell =
+        sh(nfsDaemonProbes() + "for probe in \"${probes[@]}\"; do\n"
+                               "    answers \"$probe\" || echo \"${probe%%:*} does not answer\"\n"
+                               "done\n"
+                               "dmesg | grep -v ' Code: ' | tail -n 3\n");
+    return shell.output;
+}
+
 // The servers start once, the first time a share is asked for, and run until the machine powers off.
 QString startNfsServer()
 {
     // A short grace period: the first OPEN of an NFSv4 client waits for its end.
-    const Shell shell = sh("modprobe nfsd\n"
+    const Shell shell = sh(nfsDaemonProbes() +
+                           "up() {\n"
+                           "    for i in $(seq 50); do answers \"$1\" && return 0; sleep 0.1; done\n"
+                           "    echo \"${1%%:*} did not come up\"; return 1\n"
+                           "}\n"
+                           "modprobe nfsd\n"
                            "mountpoint -q /proc/fs/nfsd || mount -t nfsd nfsd /proc/fs/nfsd\n"
                            "echo 10 >/proc/fs/nfsd/nfsv4leasetime\n"
                            "echo 10 >/proc/fs/nfsd/nfsv4gracetime\n"
                            "mkdir -p /run/rpcbind /var/lib/nfs\n"
                            "touch /var/lib/nfs/etab /var/lib/nfs/rmtab\n"
                            "rpcbind\n"
+                           "up \"${probes[0]}\"\n"
                            "rpc.mountd\n"
+                           "up \"${probes[1]}\"\n"
                            "rpc.nfsd 8\n"
+                           "up \"${probes[2]}\"\n"
                            // The root of NFSv4's names: a volume's export is /volume-N/export below it.
                            "exportfs -o rw,no_root_squash,no_subtree_check,insecure,fsid=0,crossmnt "
                            "127.0.0.1:" +
@@ -332,9 +359,18 @@ bool Volume::mount()
     default:
         command = "mount -t " + mountType(m_kind) + ' ' + m_device + ' ' + m_mountPoint;
     }
-    const Shell shell = sh(command);
-    if (shell.exitCode != 0)
+    if (!isBlockDevice(m_kind)) {
+        // A server that does not answer would keep a share's mount retrying for minutes.
+        command = "timeout -k 10 " + QByteArray::number(shareMountTimeoutSeconds) + ' ' + command +
+                  " || { status=$?; [ $status != 124 ] || echo 'no answer in " +
+                  QByteArray::number(shareMountTimeoutSeconds) + " s'; exit $status; }";
+    }
+    Shell shell = sh(command);
+    if (shell.exitCode != 0) {
+        if (m_kind == Kind::Nfs3 || m_kind == Kind::Nfs42)
+            shell.output += '\n' + nfsDaemonsState();
         return fail("mount", shell);
+    }
     m_mounted = true;
     return true;
 }
