@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -30,6 +31,8 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
     void Button1Click();
+    // Puts the dialog's frame on the main window's top-left corner.
+    void placeOnMainWindow();
 
     // The frame's close box and Alt+F4 come here.
     void reject() override;
@@ -76,6 +79,8 @@ private:
     bool m_endAfterRun = false;
     // From showing the main window for a run until its first exposure.
     bool m_ownerUnmapped = false;
+    // Where an opening put the frame, until the window manager has framed the dialog.
+    std::optional<QPoint> m_place;
 };
 
 extern TOKBottomDlg *OKBottomDlg;
