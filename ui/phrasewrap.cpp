@@ -13,6 +13,11 @@ QStringList phrasesOf(const QString &line)
     QStringList phrases;
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
+        // A list of names in brackets can start a line of its own, rather than be broken inside.
+        if (line[i] == u'（' && i > start) {
+            phrases << line.mid(start, i - start);
+            start = i;
+        }
         if (line[i] == u'、' || line[i] == u'。') {
             phrases << line.mid(start, i + 1 - start);
             start = i + 1;
