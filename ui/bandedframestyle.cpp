@@ -2,8 +2,13 @@
 #include "bandedframestyle.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QImageReader>
 #include <QPainter>
 #include <QStyleOption>
+#include <qdrawutil.h>
+
+using namespace Qt::StringLiterals;
 
 namespace zorvel {
 
@@ -22,16 +27,41 @@ template<class Draw> void drawInBands(QPainter *painter, const QRect &rect, Draw
     }
 }
 
+// Fusion's frame image, read with its format named: Fusion's own reader, left to find the format, loads every
+// image plug-in to ask it first.
+const QPixmap &groupBoxImage()
+{
+    static const QPixmap image = [] {
+        QImageReader reader(u":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"_s, "png");
+        reader.setAutoDetectImageFormat(false);
+        return QPixmap::fromImage(reader.read());
+    }();
+    return image;
+}
+
+// Fusion's space above the frame, under the title.
+constexpr int groupBoxTopMargin = 3;
+
 } // namespace
+
+void BandedFrameStyle::drawGroupBoxFrame(const QStyleOption *option, QPainter *painter,
+                                         const QWidget *widget) const
+{
+    const auto *box = qobject_cast<const QGroupBox *>(widget);
+    const int top = box && !box->isCheckable() && box->title().isEmpty()
+                        ? groupBoxTopMargin
+                        : std::max(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height()) +
+                              groupBoxTopMargin;
+    qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), groupBoxImage());
+}
 
 void BandedFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                      const QWidget *widget) const
 {
-    const auto draw = [&] { QProxyStyle::drawPrimitive(element, option, painter, widget); };
     if (element == PE_FrameGroupBox)
-        drawInBands(painter, option->rect, draw);
+        drawInBands(painter, option->rect, [&] { drawGroupBoxFrame(option, painter, widget); });
     else
-        draw();
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
 void useBandedFrames()

@@ -4,6 +4,7 @@
 #include "errorbox.h"
 #include "filelistbox.h"
 #include "namedecoding.h"
+#include "styleicon.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -50,8 +51,8 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     setIconSize(QSize(lineHeight, lineHeight));
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
-    m_openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    m_closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    m_openIcon = styleIcon(style(), QStyle::SP_DirOpenIcon);
+    m_closedIcon = styleIcon(style(), QStyle::SP_DirClosedIcon);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
 }
 

@@ -4,9 +4,9 @@
 #include "directorylistbox.h"
 #include "error.h"
 #include "errorbox.h"
+#include "styleicon.h"
 
 #include <QAbstractItemView>
-#include <QFileIconProvider>
 #include <QPointer>
 
 namespace zorvel {
@@ -30,12 +30,11 @@ void DriveComboBox::setVolumes(Volumes volumes)
     m_volumes = std::move(volumes);
     m_directories.clear();
     clear();
-    const QFileIconProvider icons;
     for (const Volume &volume : m_volumes) {
         m_directories.push_back(volume.mountPoint);
-        const auto type =
-            volume.kind == VolumeKind::Network ? QFileIconProvider::Network : QFileIconProvider::Drive;
-        addItem(icons.icon(type), volumeText(volume));
+        const auto icon =
+            volume.kind == VolumeKind::Network ? QStyle::SP_DriveNetIcon : QStyle::SP_DriveHDIcon;
+        addItem(styleIcon(style(), icon), volumeText(volume));
     }
     // The box is narrow; the open list shows whole mount points and labels.
     view()->setMinimumWidth(view()->sizeHintForColumn(0));

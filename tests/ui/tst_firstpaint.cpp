@@ -2,6 +2,7 @@
 #include "Zorvel100.h"
 #include "bandedframestyle.h"
 #include "programwindows.h"
+#include "styleicon.h"
 #include "windowicon.h"
 
 #include <QDir>
@@ -28,8 +29,8 @@ bool imagePluginLoaded()
 
 } // namespace
 
-// What the main window costs before the user sees it: no image plug-in for its icon, no thread for its
-// frames, and the frames as the style draws them all the same.
+// What the main window costs before the user sees it: no image plug-in for its icons and frames, no thread
+// for its frames, and the icons and frames as the style draws them all the same.
 class TestFirstPaint : public QObject
 {
     Q_OBJECT
@@ -37,8 +38,10 @@ class TestFirstPaint : public QObject
 private Q_SLOTS:
     // In this order: each of the first two wants a process in which nothing has done what it looks for.
     void iconReadsNoPlugin();
-    void firstPaintStartsNoThread();
+    void firstPaintStartsNoThreadNorPlugin();
     void framesAsFusionDrawsThem();
+    // Last: the style's own icons load the image plug-ins.
+    void iconsAsTheStyleGivesThem();
 };
 
 // First, while nothing else has read an image in this process.
@@ -55,7 +58,7 @@ void TestFirstPaint::iconReadsNoPlugin()
     QVERIFY(!imagePluginLoaded());
 }
 
-void TestFirstPaint::firstPaintStartsNoThread()
+void TestFirstPaint::firstPaintStartsNoThreadNorPlugin()
 {
     if (QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
         QSKIP("the style is not Fusion");
@@ -70,12 +73,14 @@ void TestFirstPaint::firstPaintStartsNoThread()
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QCOMPARE(threadCount(), before);
+    QVERIFY(!imagePluginLoaded());
 }
 
 void TestFirstPaint::framesAsFusionDrawsThem()
 {
-    QGroupBox titled(u"ファイル"_s), untitled;
-    for (QGroupBox *box : {&titled, &untitled}) {
+    QGroupBox titled(u"ファイル"_s), untitled, checkable;
+    checkable.setCheckable(true);
+    for (QGroupBox *box : {&titled, &untitled, &checkable}) {
         box->resize(300, 257);
         QImage images[2];
         for (int banded = 0; banded < 2; ++banded) {
@@ -86,6 +91,22 @@ void TestFirstPaint::framesAsFusionDrawsThem()
             box->setStyle(nullptr);
         }
         QCOMPARE(images[1], images[0]);
+    }
+}
+
+void TestFirstPaint::iconsAsTheStyleGivesThem()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"fusion"_s));
+    const zorvel::BandedFrameStyle banded(u"fusion"_s);
+    for (const QStyle *style :
+         {static_cast<const QStyle *>(fusion.get()), static_cast<const QStyle *>(&banded)}) {
+        for (const QStyle::StandardPixmap which : {QStyle::SP_DriveHDIcon, QStyle::SP_DriveNetIcon,
+                                                   QStyle::SP_DirOpenIcon, QStyle::SP_DirClosedIcon}) {
+            const QIcon ours = zorvel::styleIcon(style, which), theirs = style->standardIcon(which);
+            QCOMPARE(ours.availableSizes(), theirs.availableSizes());
+            for (const int side : {16, 24})
+                QCOMPARE(ours.pixmap(side).toImage(), theirs.pixmap(side).toImage());
+        }
     }
 }
 
