@@ -46,6 +46,7 @@ struct Options
     bool renamesOnly = false;      // no listing, memory or start-up figures
     bool listingOnly = false;      // no rename runs or start-up figures
     bool floodOnly = false;        // the watcher under a flood alone
+    bool startupOnly = false;      // the start-up figures alone
     std::vector<int> listingSizes; // empty: 100,000 and 1,000,000 names
 };
 
@@ -132,6 +133,10 @@ public:
         }
         if (m_options.floodOnly) {
             floods();
+            return;
+        }
+        if (m_options.startupOnly) {
+            startup();
             return;
         }
         if (!m_options.smoke) {
@@ -382,12 +387,15 @@ Options parse(int argc, char **argv)
             options.listingOnly = true;
         else if (arg == "--flood-only")
             options.floodOnly = true;
+        else if (arg == "--startup-only")
+            options.startupOnly = true;
         else if (arg == "--listing-size" && i + 1 < argc)
             options.listingSizes.push_back(std::stoi(argv[++i]));
         else
             throw std::runtime_error(
                 "usage: zorvel_bench [--smoke] [--disk DIR] [--repetitions N] [--size N]... "
-                "[--tmpfs-only] [--renames-only] [--listing-only] [--listing-size N]... [--flood-only]");
+                "[--tmpfs-only] [--renames-only] [--listing-only] [--listing-size N]... [--flood-only] "
+                "[--startup-only]");
     }
     return options;
 }
