@@ -141,7 +141,8 @@ SyncError::SyncError(int err)
 }
 
 LostFileError::LostFileError(const QByteArray &name, int err, bool replaced)
-    : Error(err != 0
+    // A rename that found no file had nothing to lose: the file had gone before it.
+    : Error(err != 0 && err != ENOENT
                 ? QStringLiteral(
                       "「%1」の名前を変えようとしたところ、ファイルがなくなりました（%2）。このメディアでは"
                       "名前の変更でファイルが失われるため、中止しました")

@@ -55,7 +55,7 @@ public:
 };
 
 // A file of the run that is not in the directory any more: a failed rename took it with it (err is its
-// errno), or, with err 0, someone else removed or renamed it, or put something else in its place.
+// errno), or, with err 0 or ENOENT, someone else removed or renamed it, or put something else in its place.
 class LostFileError : public Error
 {
 public:

@@ -105,6 +105,7 @@ private Q_SLOTS:
     void directoryMovedBetweenPasses();
     void filesReplacedDuringConfirmation();
     void fileLostOnASecondTry();
+    void fileDeletedDuringPass();
     void progressFollowsEachFile();
     void mediumFaults_data();
     void mediumFaults();
@@ -456,6 +457,33 @@ void TestRenameRun::fileLostOnASecondTry()
     QVERIFY2(message.startsWith(QStringLiteral("「b.txt」の名前を変えようとしたところ")),
              qPrintable(message));
     QCOMPARE(entries(dir), (QByteArrayList{"ZORVEL_TMPFILE_0002.txt", "ZORVEL_TMPFILE_0003.txt", "a.txt"}));
+}
+
+// Another program deletes a file of the run while the first pass goes: its rename finds nothing, and the
+// run stops naming it as gone, without laying the loss on the medium.
+void TestRenameRun::fileDeletedDuringPass()
+{
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        QVERIFY(touch(dir, name));
+    fixture::TestFileSystem fs;
+    FileList list(fs);
+    fixture::setDirectory(list, dir);
+    fs.meanwhile = [&](QByteArrayView call, const QByteArray &name) {
+        if (call == "rename" && name == "ZORVEL_TMPFILE_0000.txt")
+            ::unlink((dir + "/b.txt").constData());
+    };
+    QString message;
+    try {
+        renameAll(list, "FaileName_", 0);
+    } catch (const LostFileError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message,
+             QStringLiteral("「b.txt」がなくなっていたため、中止しました。ほかのプログラムが名前を変えたか"
+                            "消したおそれがあります"));
+    QCOMPARE(entries(dir), (QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0002.txt"}));
 }
 
 // Each pass tells how far it has come before each rename, and ends synced.
