@@ -257,8 +257,14 @@ void TestDialog::runCycle()
     const int n = int(files.size());
     touch(files);
 
+    // Each view's message lines take the size of their text.
+    const auto linesFitTheirText = [] {
+        for (const QLabel *label : {OKBottomDlg->Label1, OKBottomDlg->Label2})
+            QCOMPARE(label->size(), label->sizeHint());
+    };
     const auto runOnce = [&](const QStringList &expected) {
         open();
+        linesFitTheirText();
         OKBottomDlg->OKBtn->click();
         // The run goes on a thread of its own: until its end reaches the window, the dialog shows the
         // running view and takes no key nor close.
@@ -280,6 +286,7 @@ void TestDialog::runCycle()
         QTRY_VERIFY(OKBottomDlg->Button1->isVisible());
         QCOMPARE(OKBottomDlg->Label1->text(), finishedHeading);
         QCOMPARE(OKBottomDlg->Label2->text(), finishedLine(n));
+        linesFitTheirText();
         QVERIFY(OKBottomDlg->Button1->isVisible());
         QVERIFY(!OKBottomDlg->OKBtn->isVisible());
         QVERIFY(!OKBottomDlg->CancelBtn->isVisible());
