@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <optional>
 #include <sys/statfs.h>
 
 namespace zorvel {
@@ -453,6 +454,8 @@ void RenameRun::checkDirectory(Look look)
     }
 
     const int pass = m_pass.load(std::memory_order_relaxed);
+    // Every file found gone is marked before the stop, which then says truly where each one stands.
+    std::optional<LostFileError> lost;
     for (size_t i = 0; i < m_ledger.size(); ++i) {
         LedgerEntry &entry = m_ledger[i];
         if (entry.state == NameState::Left)
@@ -477,10 +480,13 @@ void RenameRun::checkDirectory(Look look)
                 std::find_if(m_failures.begin(), m_failures.end(),
                              [&](const RenameFailure &f) { return f.pass == pass && f.name == name; });
             entry.state = NameState::Lost;
-            throw LostFileError(name, failure != m_failures.end() ? failure->error : 0,
-                                seen[i] == Seen::Changed);
+            if (!lost)
+                lost.emplace(name, failure != m_failures.end() ? failure->error : 0,
+                             seen[i] == Seen::Changed);
         }
     }
+    if (lost)
+        throw *lost;
     m_unsure.clear();
     // Not in the middle of a pass, which holds on to its failures by place.
     if (look != Look::AfterFailure)

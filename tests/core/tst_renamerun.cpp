@@ -105,7 +105,7 @@ private Q_SLOTS:
     void directoryMovedBetweenPasses();
     void filesReplacedDuringConfirmation();
     void fileLostOnASecondTry();
-    void fileDeletedDuringPass();
+    void filesDeletedDuringPass();
     void progressFollowsEachFile();
     void mediumFaults_data();
     void mediumFaults();
@@ -459,31 +459,37 @@ void TestRenameRun::fileLostOnASecondTry()
     QCOMPARE(entries(dir), (QByteArrayList{"ZORVEL_TMPFILE_0002.txt", "ZORVEL_TMPFILE_0003.txt", "a.txt"}));
 }
 
-// Another program deletes a file of the run while the first pass goes: its rename finds nothing, and the
-// run stops naming it as gone, without laying the loss on the medium.
-void TestRenameRun::fileDeletedDuringPass()
+// Another program deletes two files of the run while the first pass goes: their renames find nothing, and
+// the run stops naming the first as gone, without laying the loss on the medium, and counts both as gone.
+void TestRenameRun::filesDeletedDuringPass()
 {
     const ScratchDir tmp;
     const QByteArray dir = tmp.path();
-    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
         QVERIFY(touch(dir, name));
     fixture::TestFileSystem fs;
     FileList list(fs);
     fixture::setDirectory(list, dir);
     fs.meanwhile = [&](QByteArrayView call, const QByteArray &name) {
-        if (call == "rename" && name == "ZORVEL_TMPFILE_0000.txt")
-            ::unlink((dir + "/b.txt").constData());
+        if (call == "rename" && name == "ZORVEL_TMPFILE_0000.txt") {
+            for (const char *gone : {"/b.txt", "/c.txt"})
+                ::unlink((dir + gone).constData());
+        }
     };
-    QString message;
+    QString message, standing;
     try {
         renameAll(list, "FaileName_", 0);
     } catch (const LostFileError &e) {
         message = e.message();
+        standing = e.detail();
     }
     QCOMPARE(message,
              QStringLiteral("「b.txt」がなくなっていたため、中止しました。ほかのプログラムが名前を変えたか"
                             "消したおそれがあります"));
-    QCOMPARE(entries(dir), (QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0002.txt"}));
+    QCOMPARE(standing,
+             QStringLiteral("ファイルは一時ファイル名（ZORVEL_TMPFILE_…）2個（ZORVEL_TMPFILE_0000.txt、"
+                            "ZORVEL_TMPFILE_0003.txt）、見つからないもの2個（b.txt、c.txt）です。"));
+    QCOMPARE(entries(dir), (QByteArrayList{"ZORVEL_TMPFILE_0000.txt", "ZORVEL_TMPFILE_0003.txt"}));
 }
 
 // Each pass tells how far it has come before each rename, and ends synced.
