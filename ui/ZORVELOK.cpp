@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -97,17 +96,7 @@ void TOKBottomDlg::showConfirmView()
     ProgressLine->hide();
     showBelow({}, false);
     OKBtn->setFocus();
-    placeOnMainWindow();
-}
-
-void TOKBottomDlg::placeOnMainWindow()
-{
     move(Form1->pos());
-    // Moved while unmapped, the dialog is placed by its inside corner, as its frame is not known yet: once
-    // the window manager has framed it, the frame is put where it belongs (see eventFilter).
-    m_place = Form1->pos();
-    if (windowHandle())
-        windowHandle()->installEventFilter(this);
 }
 
 void TOKBottomDlg::showEvent(QShowEvent *event)
@@ -402,11 +391,6 @@ bool TOKBottomDlg::eventFilter(QObject *watched, QEvent *event)
     // mapped again after the confirm view hid it. Only while the files are renamed, and once at that
     // mapping however soon the run ended: later the dialog would jump above other programs' windows
     // whenever the main window is uncovered.
-    if (event->type() == QEvent::Expose && watched == windowHandle() && m_place && isVisible()) {
-        const QPoint place = *std::exchange(m_place, std::nullopt);
-        if (windowHandle()->framePosition() != place)
-            move(place);
-    }
     if (event->type() == QEvent::Expose && watched == Form1->windowHandle() &&
         (m_view == View::Running || m_ownerUnmapped) && isVisible()) {
         m_ownerUnmapped = false;

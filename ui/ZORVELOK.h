@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <exception>
 #include <memory>
-#include <optional>
 
 class QThread;
 
@@ -31,8 +30,6 @@ public:
     void OKBtnClick();
     void CancelBtnClick();
     void Button1Click();
-    // Puts the dialog's frame on the main window's top-left corner.
-    void placeOnMainWindow();
 
     // The frame's close box and Alt+F4 come here.
     void reject() override;
@@ -79,8 +76,6 @@ private:
     bool m_endAfterRun = false;
     // From showing the main window for a run until its first exposure.
     bool m_ownerUnmapped = false;
-    // Where an opening put the frame, until the window manager has framed the dialog.
-    std::optional<QPoint> m_place;
 };
 
 extern TOKBottomDlg *OKBottomDlg;

@@ -104,21 +104,6 @@ void sendToWindowManager(xcb_window_t window, const char *message, std::initiali
     xcb_flush(connection());
 }
 
-// Where the window manager has put the window's frame, as the screen shows it.
-QPoint framePlace(QWidget *window)
-{
-    const QList<quint32> extents =
-        windowProperty(quint32(window->winId()), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
-    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
-        connection(), xcb_translate_coordinates(connection(), quint32(window->winId()), rootWindow(), 0, 0),
-        nullptr);
-    QPoint place(-1, -1);
-    if (reply && extents.size() == 4)
-        place = QPoint(reply->dst_x - int(extents[0]), reply->dst_y - int(extents[2]));
-    std::free(reply);
-    return place;
-}
-
 constexpr quint32 normalState = 1, iconicState = 3;
 
 quint32 wmState(QWidget *window)
@@ -158,7 +143,6 @@ private Q_SLOTS:
     void cleanup();
     void dialogStaysInFront();
     void minimisedConfirmationComesBack();
-    void dialogOpensOnMovedMainWindow();
     void windowIconInEverySize();
     void attentionWhenAway_data();
     void attentionWhenAway();
@@ -248,29 +232,6 @@ void TestStacking::minimisedConfirmationComesBack()
         QVERIFY(OKBottomDlg->OKBtn->isVisible());
         QCOMPARE(OKBottomDlg->Label2->text(), u"3個のファイルを処理します。　よろしいですか？"_s);
         QVERIFY(!Form1->isVisible());
-        OKBottomDlg->CancelBtn->click();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        fixture::settle();
-    }
-}
-
-// The user drags the main window by its frame, then opens the dialog: each time it comes up over the main
-// window's corner, frames lined up, not offset by the frame of its own that it had not got yet.
-void TestStacking::dialogOpensOnMovedMainWindow()
-{
-    for (const QPoint place : {QPoint(300, 250), QPoint(120, 400)}) {
-        QVERIFY(windowManagerCaughtUp());
-        // What a drag of the title bar ends with: source 2 asks for the frame's place, x and y given.
-        sendToWindowManager(quint32(Form1->winId()), "_NET_MOVERESIZE_WINDOW",
-                            {(2u << 12) | (3u << 8), quint32(place.x()), quint32(place.y()), 0, 0});
-        QTRY_COMPARE(framePlace(Form1), place);
-        QTRY_COMPARE(Form1->pos(), place);
-
-        Form1->Button1->click();
-        fixture::settle();
-        QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
-        QVERIFY(windowManagerCaughtUp());
-        QTRY_COMPARE(framePlace(OKBottomDlg), place);
         OKBottomDlg->CancelBtn->click();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
         fixture::settle();
