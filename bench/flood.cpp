@@ -7,10 +7,10 @@
 #include "filelistbox.h"
 #include "listingwait.h"
 #include "programwindows.h"
+#include "shownwindow.h"
 #include "testdirectory.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
@@ -71,12 +71,9 @@ int floodChild(int argc, char **argv, const std::string &directory, int seconds)
     QApplication app(argc, argv);
     ProgramWindows windows;
     TForm1 &form = windows.form();
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    if (!showListed(form))
         return 1;
     FileList &list = form.FileListBox1->fileList();
-    waitForListing(list);
-    QCoreApplication::processEvents();
     const int names = list.count();
     const double listed = statusBytes("VmRSS");
     const double peakBefore = statusBytes("VmHWM");

@@ -4,9 +4,9 @@
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
 #include "listingwait.h"
+#include "shownwindow.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -25,10 +25,8 @@ void enter(const std::string &directory)
 
 GuiRun::GuiRun(const std::string &parking) : m_parking((enter(parking), parking))
 {
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1))
+    if (!showListed(*Form1))
         throw std::runtime_error("the main window was not shown");
-    waitForListing(Form1->FileListBox1->fileList());
 }
 
 void GuiRun::choose(const std::string &directory)

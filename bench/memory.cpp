@@ -7,9 +7,9 @@
 #include "filesystem.h"
 #include "listingwait.h"
 #include "programwindows.h"
+#include "shownwindow.h"
 
 #include <QApplication>
-#include <QTest>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -69,11 +69,8 @@ int memoryChild(int argc, char **argv, bool window, const std::string &directory
     QApplication app(argc, argv);
     ProgramWindows windows;
     TForm1 &form = windows.form();
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form))
+    if (!showListed(form))
         return 1;
-    waitForListing(form.FileListBox1->fileList());
-    QCoreApplication::processEvents();
     const long before = residentBytes();
     form.DirectoryListBox1->setDirectory(path);
     waitForListing(form.FileListBox1->fileList());
