@@ -68,7 +68,7 @@ DirectoryListing listCurrentDirectory(FileSystem &fs)
         fs.close(listing.fd);
         throw IoError(ioErrorCodeFromErrno(err));
     }
-    sortNames(listing.names);
+    listing.readOrder = sortNames(listing.names);
     sortNames(listing.subdirectories);
     return listing;
 }
@@ -163,7 +163,7 @@ void FileList::startRead(bool changingDirectory,
 {
     // The read has the listed directory open as its own, however long it takes: a later listing closes
     // the list's.
-    DirectoryListing listed{m_directory, {}, {}, -1};
+    DirectoryListing listed{m_directory, {}, {}, -1, {}};
     const int err = m_directoryFd >= 0 ? m_fileSystem.duplicate(m_directoryFd, listed.fd) : 0;
     m_changingDirectory = changingDirectory;
     m_reader.start(
@@ -191,6 +191,7 @@ void FileList::takeListing(DirectoryListing listing)
     const bool selectionChanges = m_selection != -1;
     beginResetModel();
     m_names = std::move(listing.names);
+    m_readOrder = std::move(listing.readOrder);
     m_subdirectories = std::move(listing.subdirectories);
     m_selection = -1;
     m_directory = std::move(listing.directory);
@@ -238,7 +239,7 @@ void FileList::leaveForNearestParent(ReadEnded ended)
         [this, ended = std::move(ended)](const IoError *error) {
             // Where none can be, nothing is listed, under the old path.
             if (error)
-                takeListing(DirectoryListing{m_directory, {}, {}, -1, false});
+                takeListing(DirectoryListing{m_directory, {}, {}, -1, {}, false});
             if (ended)
                 ended(nullptr);
         });
@@ -248,6 +249,7 @@ void FileList::showListing(RunListing listing)
 {
     m_subdirectories = std::move(listing.subdirectories);
     showNames(std::move(listing.names));
+    m_readOrder = std::move(listing.readOrder);
 }
 
 void FileList::showNames(std::vector<QByteArray> names)
@@ -255,6 +257,7 @@ void FileList::showNames(std::vector<QByteArray> names)
     const bool selectionChanges = m_selection != -1;
     beginResetModel();
     m_names = std::move(names);
+    m_readOrder.clear();
     m_selection = -1;
     endResetModel();
     if (selectionChanges)

@@ -73,6 +73,9 @@ public:
     int count() const { return int(m_names.size()); }
     const QByteArray &name(int index) const { return m_names[size_t(index)]; }
     QString displayName(int index) const;
+    // Each entry's index, in the order the directory gave the entries when they were listed; empty where
+    // that order is not known.
+    const std::vector<quint32> &readOrder() const { return m_readOrder; }
 
     // -1 when nothing is selected; an index outside the entries selects nothing.
     int selectionIndex() const { return m_selection; }
@@ -105,6 +108,7 @@ private:
     QByteArray m_directory;
     int m_directoryFd = -1;
     std::vector<QByteArray> m_names;
+    std::vector<quint32> m_readOrder;
     std::vector<QByteArray> m_subdirectories;
     int m_selection = -1;
 };

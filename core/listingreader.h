@@ -22,6 +22,8 @@ struct DirectoryListing
     std::vector<QByteArray> names;
     std::vector<QByteArray> subdirectories;
     int fd = -1;
+    // Each plain file's index in names, in the order the directory gave them.
+    std::vector<quint32> readOrder;
     // Not the directory listed before, even at the same path.
     bool anotherDirectory = false;
 };

@@ -288,13 +288,18 @@ private:
     std::vector<Entry> m_entries;
 };
 
-void arrange(std::vector<QByteArray> &names, const std::vector<quint32> &order)
+// Puts the names in the order given as indices into them; returns where each one went.
+std::vector<quint32> arrange(std::vector<QByteArray> &names, const std::vector<quint32> &order)
 {
     std::vector<QByteArray> sorted;
+    std::vector<quint32> places(names.size());
     sorted.reserve(names.size());
-    for (const quint32 i : order)
+    for (const quint32 i : order) {
+        places[i] = quint32(sorted.size());
         sorted.push_back(std::move(names[i]));
+    }
     names = std::move(sorted);
+    return places;
 }
 
 } // namespace
@@ -310,15 +315,15 @@ QCollator nameCollator()
     return collator;
 }
 
-void sortNames(std::vector<QByteArray> &names)
+std::vector<quint32> sortNames(std::vector<QByteArray> &names)
 {
-    if (names.size() < 2)
-        return;
-    // One sort key per name rather than a collation per comparison: a sort compares each name many times.
     std::vector<quint32> order(names.size());
     std::iota(order.begin(), order.end(), 0);
+    if (names.size() < 2)
+        return order;
+    // One sort key per name rather than a collation per comparison: a sort compares each name many times.
     order = SortKeys(names, order).sorted();
-    arrange(names, order);
+    return arrange(names, order);
 }
 
 std::vector<quint32> sequenceNameOrder(const std::vector<QByteArray> &names, QByteArrayView headBytes,
@@ -386,12 +391,10 @@ std::vector<quint32> sequenceNameOrder(const std::vector<QByteArray> &names, QBy
     return order;
 }
 
-qsizetype sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView head)
+std::vector<quint32> sortSequenceNames(std::vector<QByteArray> &names, QByteArrayView head,
+                                       qsizetype *collated)
 {
-    qsizetype collated = 0;
-    const std::vector<quint32> order = sequenceNameOrder(names, head, &collated);
-    arrange(names, order);
-    return collated;
+    return arrange(names, sequenceNameOrder(names, head, collated));
 }
 
 } // namespace zorvel

@@ -95,6 +95,8 @@ RenameRun::RenameRun(const FileList &list, QByteArray baseName, int startNumber)
     m_ledger.reserve(size_t(list.count()));
     for (int i = 0; i < list.count(); ++i)
         m_ledger.push_back({list.name(i), {}, NameState::Old});
+    if (list.readOrder().size() == m_ledger.size())
+        m_listedOrder = list.readOrder();
 }
 
 RenameRun::~RenameRun()
@@ -354,8 +356,24 @@ void RenameRun::checkDirectory(Look look)
     else if (last)
         made = {m_baseName, m_startNumber, &m_secondPassOrder, m_secondPassOrder.size()};
     const bool byNumber = look == Look::AfterPass || last;
+    // Before the first pass the directory gives its entries in the order it gave them for the listing,
+    // unless another program changed it meanwhile: each name read is first taken for the next file listed,
+    // or for the one after it (a file removed meanwhile).
+    const bool inListedOrder = record && !m_listedOrder.empty();
+    size_t nextListed = 0;
+    const auto listedBearer = [&](QByteArrayView name) {
+        for (size_t place = nextListed; place < std::min(nextListed + 2, m_listedOrder.size()); ++place) {
+            const int index = int(m_listedOrder[place]);
+            if (m_ledger[size_t(index)].name == name) {
+                nextListed = place + 1;
+                return index;
+            }
+        }
+        return -1;
+    };
+    const bool guessing = byNumber || inListedOrder;
     QHash<QByteArrayView, int> byName;
-    if (!byNumber) {
+    if (!guessing) {
         byName.reserve(qsizetype(m_ledger.size()));
         for (size_t i = 0; i < m_ledger.size(); ++i) {
             if (m_ledger[i].state != NameState::Left)
@@ -430,10 +448,11 @@ void RenameRun::checkDirectory(Look look)
         m_fileSystem.readDirectory(lookFd, [&](QByteArrayView name, unsigned char type, ino_t inode) {
             if (name.startsWith('.'))
                 return;
-            if (!byNumber) {
+            if (!guessing) {
                 const auto it = byName.constFind(name);
                 take(name, type, inode, it != byName.cend() ? *it : -1);
-            } else if (const int index = bearerOfMadeName(made, name); index >= 0) {
+            } else if (const int index = byNumber ? bearerOfMadeName(made, name) : listedBearer(name);
+                       index >= 0) {
                 take(name, type, inode, index);
             } else {
                 leftOver.push_back({name.toByteArray(), type, inode});
@@ -493,7 +512,7 @@ void RenameRun::checkDirectory(Look look)
         std::erase_if(m_failures, [](const RenameFailure &failure) { return failure.error == 0; });
     m_arrived = arrived;
     if (last) {
-        sortSequenceNames(listing.names, m_baseName);
+        listing.readOrder = sortSequenceNames(listing.names, m_baseName);
         sortNames(listing.subdirectories);
         m_listing = std::move(listing);
     }

@@ -125,6 +125,8 @@ private:
     int m_startNumber = 0;
 
     std::vector<LedgerEntry> m_ledger;
+    // The ledger index of each file in the order the directory gave them for the listing, where known.
+    std::vector<quint32> m_listedOrder;
     // Where a failed rename of this pass may have put a file all the same, by ledger index: an error
     // answer does not prove the rename was not done.
     QHash<int, QByteArray> m_unsure;

@@ -12,6 +12,8 @@ struct RunListing
 {
     std::vector<QByteArray> names; // plain files, sorted
     std::vector<QByteArray> subdirectories;
+    // Each plain file's index in names, in about the order the look read them: a guess for the next look.
+    std::vector<quint32> readOrder;
 };
 
 } // namespace zorvel

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <linux/magic.h>
+#include <numeric>
 
 using namespace zorvel;
 using fixture::entries;
@@ -104,6 +105,8 @@ private Q_SLOTS:
     void renamesLandInListedDirectory();
     void directoryMovedBetweenPasses();
     void filesReplacedDuringConfirmation();
+    void directoryChangedDuringConfirmation_data();
+    void directoryChangedDuringConfirmation();
     void fileLostOnASecondTry();
     void filesDeletedDuringPass();
     void progressFollowsEachFile();
@@ -433,6 +436,73 @@ void TestRenameRun::filesReplacedDuringConfirmation()
                  "ファイルは新しい名前1個です。ほかのプログラムが変えたため手を付けなかったもの3個（b.txt、"
                  "c.txt、d.txt）。"));
     QCOMPARE(report.count, 1);
+}
+
+// The look before the first pass takes each name read for the next file listed: whatever another program did
+// to the order meanwhile, every file still there is renamed in the shown order and nothing else is touched.
+// removed and remade: the places, in the order the list shows the files, of those removed and of those
+// removed and made again (new files under listed names, which the run takes as they are at OK).
+void TestRenameRun::directoryChangedDuringConfirmation_data()
+{
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<QList<int>>("remade");
+    QTest::addColumn<int>("newcomers");
+    QTest::newRow("unchanged") << QList<int>{} << QList<int>{} << 0;
+    QTest::newRow("one removed") << QList<int>{7} << QList<int>{} << 0;
+    QTest::newRow("three in a row removed") << QList<int>{3, 4, 5} << QList<int>{} << 0;
+    QTest::newRow("every other removed")
+        << QList<int>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18} << QList<int>{} << 0;
+    QTest::newRow("newcomers") << QList<int>{} << QList<int>{} << 12;
+    QTest::newRow("removed and made again") << QList<int>{} << QList<int>{1, 9, 20, 29} << 0;
+    QTest::newRow("all of it") << QList<int>{5, 6, 7, 8, 25} << QList<int>{0, 29} << 6;
+}
+
+void TestRenameRun::directoryChangedDuringConfirmation()
+{
+    QFETCH(QList<int>, removed);
+    QFETCH(QList<int>, remade);
+    QFETCH(int, newcomers);
+    const ScratchDir tmp;
+    const QByteArray dir = tmp.path();
+    QList<int> made(30);
+    std::iota(made.begin(), made.end(), 0);
+    std::shuffle(made.begin(), made.end(), QRandomGenerator(30));
+    for (const int n : made)
+        QVERIFY(touch(dir, "f" + QByteArray::number(n) + (n % 3 ? ".jpg" : ".png")));
+    FileList list(FileSystem::system());
+    fixture::setDirectory(list, dir);
+    QCOMPARE(list.count(), 30);
+    RenameRun run(list, "FaileName_", 0);
+    QByteArrayList kept;
+    for (int i = 0; i < list.count(); ++i) {
+        const QByteArray path = dir + '/' + list.name(i);
+        if (removed.contains(i) || remade.contains(i))
+            QCOMPARE(::unlink(path.constData()), 0);
+        if (!removed.contains(i))
+            kept.append(list.name(i));
+    }
+    for (const int i : remade)
+        QVERIFY(fixture::write(dir, list.name(i), "made again"));
+    QByteArrayList expected;
+    for (int n = 0; n < newcomers; ++n) {
+        expected.append("new" + QByteArray::number(n) + ".jpg");
+        QVERIFY(touch(dir, expected.back()));
+    }
+    QList<ino_t> keptInodes;
+    for (const QByteArray &name : kept)
+        keptInodes.append(inode(dir, name));
+
+    const RenameReport report = run.perform();
+    for (int k = 0; k < kept.size(); ++k) {
+        const QByteArray name = "FaileName_" + digits(k) + kept[k].mid(kept[k].lastIndexOf('.'));
+        QCOMPARE(inode(dir, name), keptInodes[k]);
+        expected.append(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(entries(dir), expected);
+    QCOMPARE(report.standing.final, int(kept.size()));
+    QCOMPARE(report.standing.left, int(removed.size()));
+    QCOMPARE(report.arrived, newcomers);
 }
 
 // Names left by an interrupted run are taken when the first files want them; tried again at the end of the

@@ -118,7 +118,9 @@ void TestSequenceOrder::ordersAsTheCollator()
     names.insert(names.end(), others.begin(), others.end());
     std::shuffle(names.begin(), names.end(), QRandomGenerator(19));
     const std::vector<QByteArray> expected = collatorOrder(names);
-    QCOMPARE(sortSequenceNames(names, head), collated);
+    qsizetype through = 0;
+    sortSequenceNames(names, head, &through);
+    QCOMPARE(through, collated);
     QCOMPARE(QByteArrayList(names.begin(), names.end()), QByteArrayList(expected.begin(), expected.end()));
 }
 
