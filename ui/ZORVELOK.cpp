@@ -418,6 +418,8 @@ void TOKBottomDlg::setMainWindowBusy(bool busy)
 void TOKBottomDlg::setMessage(QLabel *label, const QString &text)
 {
     label->setText(text);
-    // The message lines take the size of their text.
-    label->adjustSize();
+    // The message lines take the size of their text once they are on show (each showing sets them again):
+    // laid out at start-up, the dialog's text would hold up the main window's first paint.
+    if (isVisible())
+        label->adjustSize();
 }
