@@ -40,6 +40,15 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
                                 .arg(c < 0x20 ? QStringLiteral("制御文字") : QString(QLatin1Char(c))));
     }
     const qsizetype baseLength = limit.lengthOf(baseName);
+    // No extension is longer than its name: where the longest name would fit whole after the longest
+    // number, every new name fits, and no name's bytes need be read for it.
+    const qsizetype longestNumber = std::max(
+        sequenceLength(startNumber), sequenceLength(qint64(startNumber) + std::max(0, list.count() - 1)));
+    qsizetype longestName = 0;
+    for (int position = 0; position < list.count(); ++position)
+        longestName = std::max(longestName, list.name(position).size());
+    if (baseLength + longestNumber + longestName <= limit.max)
+        return;
     for (int position = 0; position < list.count(); ++position) {
         const qsizetype length = baseLength + sequenceLength(qint64(startNumber) + position) +
                                  limit.lengthOf(extensionOf(list.name(position)));
