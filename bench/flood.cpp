@@ -7,6 +7,7 @@
 #include "filelistbox.h"
 #include "listingwait.h"
 #include "programwindows.h"
+#include "residentmemory.h"
 #include "shownwindow.h"
 #include "testdirectory.h"
 
@@ -14,7 +15,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,17 +22,6 @@
 namespace zorvel::bench {
 
 namespace {
-
-// From /proc/self/status, in bytes: VmRSS now, VmHWM the peak.
-double statusBytes(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field + ":"))
-            return std::stod(line.substr(field.size() + 1)) * 1024;
-    }
-    return 0;
-}
 
 double processorSeconds()
 {
@@ -75,8 +64,8 @@ int floodChild(int argc, char **argv, const std::string &directory, int seconds)
         return 1;
     FileList &list = form.FileListBox1->fileList();
     const int names = list.count();
-    const double listed = statusBytes("VmRSS");
-    const double peakBefore = statusBytes("VmHWM");
+    const double listed = double(residentBytes());
+    const double peakBefore = double(peakResidentBytes());
     int rereads = 0;
     QObject::connect(&list, &FileList::modelReset, [&] { ++rereads; });
     std::printf("listed\n");
@@ -85,7 +74,7 @@ int floodChild(int argc, char **argv, const std::string &directory, int seconds)
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
     const double share = (processorSeconds() - startProcessor) / (now() - start);
-    std::printf("%d %.0f %.0f %.0f %.4f %d\n", names, listed, peakBefore, statusBytes("VmHWM"), share,
+    std::printf("%d %.0f %.0f %.0f %.4f %d\n", names, listed, peakBefore, double(peakResidentBytes()), share,
                 rereads);
     return 0;
 }

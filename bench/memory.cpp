@@ -7,11 +7,11 @@
 #include "filesystem.h"
 #include "listingwait.h"
 #include "programwindows.h"
+#include "residentmemory.h"
 #include "shownwindow.h"
 
 #include <QApplication>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -19,14 +19,6 @@
 namespace zorvel::bench {
 
 namespace {
-
-long residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
 
 void print(long before, long after, int count)
 {
