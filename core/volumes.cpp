@@ -4,6 +4,7 @@
 #include "namedecoding.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <dirent.h>
 #include <map>
@@ -175,37 +176,65 @@ bool isDirectory(const QByteArray &path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Calls visit with each piece of text between separators, empty pieces included.
+template<class Visit> void forEachPiece(QByteArrayView text, char separator, Visit visit)
+{
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(separator, start);
+        if (end < 0)
+            end = text.size();
+        visit(text.sliced(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The mount table's volumes, sorted by mount point, without what their devices tell. Fields: id, parent
+// id, major:minor, root, mount point, options, optional fields, "-", type, source, ...; each line is
+// split in place, and only the fields a volume keeps are copied.
+Volumes mountTable(QByteArrayView text)
+{
+    std::map<QByteArray, Volume> byMountPoint;
+    QVarLengthArray<QByteArrayView, 16> fields;
+    forEachPiece(text, '\n', [&](QByteArrayView line) {
+        fields.clear();
+        forEachPiece(line, ' ', [&](QByteArrayView field) { fields.push_back(field); });
+        const auto dash =
+            std::find(fields.begin() + std::min<qsizetype>(6, fields.size()), fields.end(), "-");
+        if (fields.size() < 6 || fields.end() - dash < 3)
+            return;
+        Volume volume;
+        volume.root = unescapeOctal(fields[3]);
+        volume.mountPoint = unescapeOctal(fields[4]);
+        volume.type = unescapeOctal(dash[1]);
+        volume.source = unescapeOctal(dash[2]);
+        volume.device = fields[2].toByteArray();
+        // A later mount on the same point hides the earlier one.
+        byMountPoint.insert_or_assign(volume.mountPoint, std::move(volume));
+    });
+    Volumes volumes;
+    for (auto &[mountPoint, volume] : byMountPoint) {
+        if (!isPseudo(volume))
+            volumes.push_back(std::move(volume));
+    }
+    return volumes;
+}
+
+// What the volume's device tells: its label, and whether it is removable.
+void describe(Volume &volume, const BlockDevices &devices)
+{
+    const BlockDevice *device = findDevice(devices, volume.device, volume.source);
+    if (device)
+        volume.label = device->label;
+    volume.kind = kindOf(volume, device);
+}
+
 } // namespace
 
 Volumes parseMountInfo(QByteArrayView text, const BlockDevices &devices)
 {
-    // Fields: id, parent id, major:minor, root, mount point, options, optional fields, "-", type, source, ...
-    std::map<QByteArray, std::pair<Volume, QByteArray>> byMountPoint;
-    for (const QByteArray &line : text.toByteArray().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-", 6);
-        if (fields.size() < 6 || dash < 0 || dash + 2 >= fields.size())
-            continue;
-        Volume volume;
-        volume.root = unescapeOctal(fields[3]);
-        volume.mountPoint = unescapeOctal(fields[4]);
-        volume.type = unescapeOctal(fields[dash + 1]);
-        volume.source = unescapeOctal(fields[dash + 2]);
-        // A later mount on the same point hides the earlier one.
-        byMountPoint[volume.mountPoint] = {volume, fields[2]};
-    }
-    Volumes volumes;
-    for (auto &[mountPoint, entry] : byMountPoint) {
-        Volume &volume = entry.first;
-        if (isPseudo(volume))
-            continue;
-        volume.device = entry.second;
-        const BlockDevice *device = findDevice(devices, entry.second, volume.source);
-        if (device)
-            volume.label = device->label;
-        volume.kind = kindOf(volume, device);
-        volumes.push_back(std::move(volume));
-    }
+    Volumes volumes = mountTable(text);
+    for (Volume &volume : volumes)
+        describe(volume, devices);
     return volumes;
 }
 
@@ -279,8 +308,10 @@ BlockDevices blockDevicesOf(const Volumes &volumes)
 // which stalls on a share that no longer answers; so the mount table is read here.
 Volumes mountedVolumes()
 {
-    const QByteArray table = readSmallFile("/proc/self/mountinfo");
-    Volumes volumes = parseMountInfo(table, blockDevicesOf(parseMountInfo(table)));
+    Volumes volumes = mountTable(readSmallFile("/proc/self/mountinfo"));
+    const BlockDevices devices = blockDevicesOf(volumes);
+    for (Volume &volume : volumes)
+        describe(volume, devices);
     // Containers bind single files such as /etc/hosts; only a directory can be a drive.
     std::erase_if(volumes,
                   [](const Volume &volume) { return volume.root != "/" && !isDirectory(volume.mountPoint); });
@@ -290,7 +321,7 @@ Volumes mountedVolumes()
 QByteArray mountTypeOf(dev_t device)
 {
     const QByteArray number = deviceNumber(device);
-    for (const Volume &volume : parseMountInfo(readSmallFile("/proc/self/mountinfo"))) {
+    for (const Volume &volume : mountTable(readSmallFile("/proc/self/mountinfo"))) {
         if (volume.device == number)
             return volume.type;
     }

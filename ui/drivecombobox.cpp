@@ -36,8 +36,6 @@ void DriveComboBox::setVolumes(Volumes volumes)
             volume.kind == VolumeKind::Network ? QStyle::SP_DriveNetIcon : QStyle::SP_DriveHDIcon;
         addItem(styleIcon(style(), icon), volumeText(volume));
     }
-    // The box is narrow; the open list shows whole mount points and labels.
-    view()->setMinimumWidth(view()->sizeHintForColumn(0));
     if (m_directoryList) {
         m_directoryList->setVolumes(m_volumes);
         followDirectory(m_directoryList->directory());
@@ -55,6 +53,14 @@ void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)
     m_directoryList->setVolumes(m_volumes);
     connect(m_directoryList, &DirectoryListBox::directoryChanged, this, &DriveComboBox::followDirectory);
     followDirectory(m_directoryList->directory());
+}
+
+void DriveComboBox::showPopup()
+{
+    // The box is narrow; the open list shows whole mount points and labels. Sized here rather than with
+    // the items: the list is made on first use, not before the window's first paint.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0));
+    QComboBox::showPopup();
 }
 
 void DriveComboBox::enterVolume(int index)

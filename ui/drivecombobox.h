@@ -25,6 +25,8 @@ public:
 
     void setDirectoryList(DirectoryListBox *directoryList);
 
+    void showPopup() override;
+
 private:
     void enterVolume(int index);
     void followDirectory(const QByteArray &directory);

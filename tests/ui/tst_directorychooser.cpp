@@ -5,9 +5,11 @@
 #include "filesystem.h"
 #include "fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +146,7 @@ private Q_SLOTS:
     void oneChangeOfDirectoryIsOneListing();
     void eachVolumeKeepsItsDirectory();
     void volumeThatCannotBeEntered();
+    void openListShowsWholeLines();
 
 private:
     QByteArray path(QByteArrayView relative) const
@@ -458,6 +461,32 @@ void TestDirectoryChooser::volumeThatCannotBeEntered()
     makeDir(path("gone"));
     QCOMPARE(errorBoxText([&] { QTest::keyClick(&chooser.drives, Qt::Key_Down); }), QString());
     QCOMPARE(chooser.files.fileList().directory(), path("gone"));
+}
+
+void TestDirectoryChooser::openListShowsWholeLines()
+{
+    Chooser chooser;
+    Volumes volumes(2);
+    volumes[0].mountPoint = m_root;
+    volumes[1].mountPoint = m_root + "/a";
+    volumes[1].label = QByteArray(60, 'L');
+    chooser.drives.setVolumes(volumes);
+    // As narrow as in the main window, in a style that opens the list no wider than the box by itself.
+    chooser.drives.setFixedWidth(145);
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("windows")));
+    QVERIFY(style && !style->styleHint(QStyle::SH_ComboBox_Popup));
+    chooser.drives.setStyle(style.get());
+    chooser.drives.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser.drives));
+    chooser.drives.showPopup();
+    QAbstractItemView *open = chooser.drives.view();
+    QTRY_VERIFY(open->isVisible());
+    // The box is narrower than the label's line; the open list is not.
+    const int line = open->fontMetrics().horizontalAdvance(chooser.drives.itemText(1));
+    QVERIFY(chooser.drives.width() < line);
+    QVERIFY(open->viewport()->width() > line);
+    chooser.drives.hidePopup();
+    chooser.drives.setStyle(nullptr);
 }
 
 QTEST_MAIN(TestDirectoryChooser)
