@@ -330,7 +330,7 @@ private:
 
     void startup()
     {
-        const int repetitions = m_options.smoke ? 1 : 11;
+        const int repetitions = m_options.smoke ? 1 : 41;
         const StartupWindow kinds[] = {StartupWindow::Main, StartupWindow::Bare, StartupWindow::Labelled};
         std::vector<double> seconds[3], overBare, overLabelled;
         for (int i = 0; i < repetitions; ++i) {
