@@ -11,6 +11,7 @@
 #include "passsync.h"
 #include "sequencename.h"
 
+#include <QDateTime>
 #include <QScopeGuard>
 #include <cerrno>
 #include <dirent.h>
@@ -137,6 +138,7 @@ RenameReport RenameRun::perform()
     try {
         setProgress(0, 0, int(m_ledger.size()));
         checkDirectory(Look::First);
+        m_renamedSince = QDateTime::currentMSecsSinceEpoch() * 1000000 - qint64(2) * 1000000000;
         renametemp();
         stopIfAsked({});
         checkDirectory(Look::AfterPass);
@@ -335,6 +337,17 @@ FileIdentity RenameRun::identify(QByteArrayView name, unsigned char type, ino_t 
     return identity;
 }
 
+bool RenameRun::isStill(const FileIdentity &now, const FileIdentity &taken) const
+{
+    if (now == taken)
+        return true;
+    // Some FAT drivers (fusefat) stamp a file with the time it was renamed: known by its attributes, a file
+    // of the run comes back from a pass with a time of the passes and is the same file still.
+    FileIdentity restamped = now;
+    restamped.modified = taken.modified;
+    return m_byAttributes && m_renamedSince > 0 && now.modified >= m_renamedSince && restamped == taken;
+}
+
 int RenameRun::bearerOfMadeName(const MadeNames &made, QByteArrayView name) const
 {
     if (!name.startsWith(made.head))
@@ -410,7 +423,7 @@ void RenameRun::checkDirectory(Look look)
                        (m_byAttributes || inode == entry.identity.inode)) {
                 // The run's link now leads to what the run never renames.
                 entry.state = NameState::Left;
-            } else if (!identity.known || identity != entry.identity) {
+            } else if (!identity.known || !isStill(identity, entry.identity)) {
                 seen[size_t(index)] = std::max(seen[size_t(index)], quint8(Seen::Changed));
                 return;
             }
@@ -422,7 +435,7 @@ void RenameRun::checkDirectory(Look look)
             return;
         }
         if (const auto it = byNewName.constFind(name); it != byNewName.cend()) {
-            if (identify(name, type, inode, false) == m_ledger[size_t(*it)].identity) {
+            if (isStill(identify(name, type, inode, false), m_ledger[size_t(*it)].identity)) {
                 if (seen[size_t(*it)] == Seen::UnderName)
                     throw TwoNamesError(m_ledger[size_t(*it)].name, m_unsure.value(*it));
                 seen[size_t(*it)] = Seen::UnderNewName;

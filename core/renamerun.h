@@ -112,6 +112,7 @@ private:
     // The file of the run that bears the name, when it is one the pass made for its place; -1 otherwise.
     int bearerOfMadeName(const MadeNames &made, QByteArrayView name) const;
     FileIdentity identify(QByteArrayView name, unsigned char type, ino_t inode, bool first);
+    bool isStill(const FileIdentity &now, const FileIdentity &taken) const;
     bool isGone(const QByteArray &name);
     void stopIfAsked(const std::vector<PassRename> &renamed);
     void syncPass(const std::vector<PassRename> &renamed);
@@ -120,6 +121,8 @@ private:
     FileSystem &m_fileSystem;
     int m_directoryFd = -1;
     bool m_byAttributes = false;
+    // Nanoseconds since the epoch, a FAT time's two seconds early, when the first pass began; 0 before.
+    qint64 m_renamedSince = 0;
     NoReplaceMethod m_noReplaceMethod = NoReplaceMethod::Flag;
     QByteArray m_baseName;
     int m_startNumber = 0;

@@ -112,8 +112,9 @@ QStringList makeFsArguments(Medium medium, const QString &image)
 
 QStringList mountArguments(Medium medium, const QString &device, const QString &mountPoint)
 {
+    // Without the kernel's cache of attributes: what the run reads is what the driver says now.
     if (medium == Medium::Fat || medium == Medium::FatCard)
-        return {QStringLiteral("-o"), QStringLiteral("rw+"), device, mountPoint};
+        return {QStringLiteral("-o"), QStringLiteral("rw+,attr_timeout=0"), device, mountPoint};
     return {device, mountPoint};
 }
 

@@ -5,6 +5,8 @@
 #include "sequencename.h"
 
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace zorvel;
 using realmedia::Medium;
@@ -157,6 +159,9 @@ void TestRealMedia::run()
         } else {
             QVERIFY2(fixture::write(dir, files[i], inventory::uniqueContents(files[i], i)),
                      files[i].constData());
+            // Files that have been on the medium a while, as photos on a card have.
+            const struct timespec longAgo[2] = {{978343200, 0}, {978343200, 0}};
+            QCOMPARE(::utimensat(AT_FDCWD, (dir + '/' + files[i]).constData(), longAgo, 0), 0);
             ++regular;
         }
     }
