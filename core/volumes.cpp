@@ -219,13 +219,15 @@ Volumes mountTable(QByteArrayView text)
     return volumes;
 }
 
-// What the volume's device tells: its label, and whether it is removable.
-void describe(Volume &volume, const BlockDevices &devices)
+// What each volume's device tells: its label, and whether it is removable.
+void describe(Volumes &volumes, const BlockDevices &devices)
 {
-    const BlockDevice *device = findDevice(devices, volume.device, volume.source);
-    if (device)
-        volume.label = device->label;
-    volume.kind = kindOf(volume, device);
+    for (Volume &volume : volumes) {
+        const BlockDevice *device = findDevice(devices, volume.device, volume.source);
+        if (device)
+            volume.label = device->label;
+        volume.kind = kindOf(volume, device);
+    }
 }
 
 } // namespace
@@ -233,8 +235,7 @@ void describe(Volume &volume, const BlockDevices &devices)
 Volumes parseMountInfo(QByteArrayView text, const BlockDevices &devices)
 {
     Volumes volumes = mountTable(text);
-    for (Volume &volume : volumes)
-        describe(volume, devices);
+    describe(volumes, devices);
     return volumes;
 }
 
@@ -309,9 +310,7 @@ BlockDevices blockDevicesOf(const Volumes &volumes)
 Volumes mountedVolumes()
 {
     Volumes volumes = mountTable(readSmallFile("/proc/self/mountinfo"));
-    const BlockDevices devices = blockDevicesOf(volumes);
-    for (Volume &volume : volumes)
-        describe(volume, devices);
+    describe(volumes, blockDevicesOf(volumes));
     // Containers bind single files such as /etc/hosts; only a directory can be a drive.
     std::erase_if(volumes,
                   [](const Volume &volume) { return volume.root != "/" && !isDirectory(volume.mountPoint); });

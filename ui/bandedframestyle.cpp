@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bandedframestyle.h"
 
+#include "pngimage.h"
+
 #include <QApplication>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QPainter>
 #include <QStyleOption>
 #include <qdrawutil.h>
@@ -27,15 +28,10 @@ template<class Draw> void drawInBands(QPainter *painter, const QRect &rect, Draw
     }
 }
 
-// Fusion's frame image, read with its format named: Fusion's own reader, left to find the format, loads every
-// image plug-in to ask it first.
+// Fusion's frame image, read with its format named.
 const QPixmap &groupBoxImage()
 {
-    static const QPixmap image = [] {
-        QImageReader reader(u":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"_s, "png");
-        reader.setAutoDetectImageFormat(false);
-        return QPixmap::fromImage(reader.read());
-    }();
+    static const QPixmap image = readPng(u":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"_s);
     return image;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "styleicon.h"
 
-#include <QImageReader>
+#include "pngimage.h"
+
 #include <QProxyStyle>
 
 using namespace Qt::StringLiterals;
@@ -38,15 +39,12 @@ bool fusionWithoutTheme(const QStyle *style)
 
 QIcon styleIcon(const QStyle *style, QStyle::StandardPixmap which)
 {
-    // Fusion reads its images with a reader left to find the format, which loads every image plug-in to ask
-    // it first; with the format named none is loaded.
+    // Fusion reads its images without naming their format; read here with it named.
     const QString image = fusionImage(which);
     if (!image.isEmpty() && fusionWithoutTheme(style)) {
-        QImageReader reader(u":/qt-project.org/styles/commonstyle/images/%1-16.png"_s.arg(image), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage read = reader.read();
+        const QPixmap read = readPng(u":/qt-project.org/styles/commonstyle/images/%1-16.png"_s.arg(image));
         if (!read.isNull())
-            return QIcon(QPixmap::fromImage(read));
+            return QIcon(read);
     }
     return style->standardIcon(which);
 }

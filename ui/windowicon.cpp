@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windowicon.h"
 
+#include "pngimage.h"
+
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <map>
@@ -17,8 +18,8 @@ namespace {
 // size they draw instead of scaling one.
 constexpr int sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-// Reads each image when it is first drawn, as Qt's own engine does for QIcon::addFile, but names the
-// format: a reader left to find it, as that engine's is, loads every image plug-in to ask it first.
+// Reads each image when it is first drawn, as Qt's own engine does for QIcon::addFile, but with its format
+// named.
 class PngSizesEngine : public QIconEngine
 {
 public:
@@ -26,11 +27,8 @@ public:
     {
         const int side = sideFor(size);
         QPixmap &image = m_images[side];
-        if (image.isNull()) {
-            QImageReader reader(u":/icons/zorvel-%1.png"_s.arg(side), "png");
-            reader.setAutoDetectImageFormat(false);
-            image = QPixmap::fromImage(reader.read());
-        }
+        if (image.isNull())
+            image = readPng(u":/icons/zorvel-%1.png"_s.arg(side));
         const int shown = std::min({side, size.width(), size.height()});
         return shown == side ? image
                              : image.scaled(shown, shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
