@@ -2,12 +2,15 @@
 #include "endsignals.h"
 
 #include "listingreader.h"
+#include "mediumsilence.h"
 #include "renamerun.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,14 +20,53 @@ namespace {
 
 std::atomic<RenameRun *> runToStop{nullptr};
 std::atomic<int> received{0};
+// When the first signal asked the run to stop, in milliseconds of the monotonic clock; 0 before.
+std::atomic<qint64> stopAskedAt{0};
 // Written by the handler to end the event loop.
 int wakeFd = -1;
+
+// As the signal would have ended the program without this handler, once the handler returns.
+void endAsWithoutHandler(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Ends the event loop with 128 + the signal received.
+void wakeEventLoop()
+{
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd, &byte, 1);
+}
+
+qint64 monotonicMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 void onEndSignal(int signal)
 {
     if (RenameRun *run = runToStop.load()) {
-        received.store(signal);
-        run->requestStop();
+        const qint64 now = monotonicMilliseconds();
+        qint64 asked = 0;
+        if (stopAskedAt.compare_exchange_strong(asked, now)) {
+            received.store(signal);
+            run->requestStop();
+            return;
+        }
+        // A run that has not stopped long after it was asked may be held by a medium that never answers:
+        // another signal then ends the event loop, and the program leaves the run (leaveHeldRun). One that
+        // follows closely is a log-out's SIGHUP after its SIGTERM, and waits with the first.
+        if (now - asked >= silenceNoticed) {
+            if (wakeFd < 0) {
+                endAsWithoutHandler(signal);
+                return;
+            }
+            received.store(signal);
+            wakeEventLoop();
+        }
         return;
     }
     // A directory read that waits on a medium not answering keeps the process, and with it the windows'
@@ -32,13 +74,10 @@ void onEndSignal(int signal)
     // so that the windows go.
     if (wakeFd >= 0 && ListingReader::readsGoing() > 0) {
         received.store(signal);
-        const char byte = 0;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &byte, 1);
+        wakeEventLoop();
         return;
     }
-    // No run: end as the signal would have ended the program without this handler.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    endAsWithoutHandler(signal);
 }
 
 } // namespace
@@ -69,6 +108,15 @@ void setRunToStop(RenameRun *run)
 int endSignalReceived()
 {
     return received.load();
+}
+
+void leaveHeldRun()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        window->hide();
+    // The display hears of it before the process ends.
+    QCoreApplication::processEvents();
+    ::_exit(128 + received.load());
 }
 
 } // namespace zorvel

@@ -5,6 +5,7 @@
 #include "Zorvel100.h"
 #include "bandedframestyle.h"
 #include "classicfont.h"
+#include "endsignals.h"
 #include "windowicon.h"
 
 #include <QApplication>
@@ -26,6 +27,9 @@ ProgramWindows::ProgramWindows()
 
 ProgramWindows::~ProgramWindows()
 {
+    // Only a late end signal leaves the event loop during a run.
+    if (OKBottomDlg && OKBottomDlg->isRunning())
+        leaveHeldRun();
     // The main window takes its dialog with it.
     OKBottomDlg = nullptr;
     m_form.reset();

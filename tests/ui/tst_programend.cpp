@@ -117,6 +117,7 @@ private Q_SLOTS:
     void signalEndsAtOnceOutsideARun_data();
     void signalEndsAtOnceOutsideARun();
     void closeEndsAfterTheRun();
+    void laterSignalEndsAHeldRun();
 
 private:
     void start(QProcess &child, const QByteArray &dir, const char *mode);
@@ -254,6 +255,46 @@ void TestProgramEnd::closeEndsAfterTheRun()
     QCOMPARE(fixture::entries(dir).size(), files.size());
     for (qsizetype p = 0; p < files.size(); ++p)
         QCOMPARE(afterwards.value(before.key(files[p])), zorvel::finalName(baseName, 0, p, files[p]));
+}
+
+// A run that a medium holds does not keep the program for good. A signal soon after the first, as a
+// log-out sends SIGHUP after SIGTERM, leaves the run to stop; one 3 s or more after it ends the event loop
+// at once, and the program without going on with the run once the medium answers: every file is where
+// the held run left it.
+void TestProgramEnd::laterSignalEndsAHeldRun()
+{
+    realmedia::Mount mount(Medium::FaultFs, {u"--hold=rename:ZORVEL_TMPFILE_0002*"_s});
+    REALMEDIA_MOUNT(mount);
+    const QByteArray dir = mount.path();
+    QVERIFY(writeFiles(dir));
+    const inventory::Files before = inventory::regularFiles(dir);
+
+    QProcess child;
+    start(child, dir, "run");
+    QTRY_COMPARE_WITH_TIMEOUT(mount.held(), QByteArrayList{"rename /IMG_0003.jpg /ZORVEL_TMPFILE_0002.jpg"},
+                              60000);
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QCOMPARE(nextLine(child), QByteArray("asked"));
+    QCOMPARE(::kill(pid_t(child.processId()), SIGHUP), 0);
+    QVERIFY(!child.waitForReadyRead(1000));
+    QTest::qWait(3000);
+    QCOMPARE(::kill(pid_t(child.processId()), SIGINT), 0);
+    // The event loop has ended: the dialog still shows the run.
+    QCOMPARE(nextLine(child), QByteArray("ファイル名変更中．．．"));
+    QCOMPARE(child.state(), QProcess::Running);
+
+    QVERIFY(mount.setFaults({}));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 128 + SIGINT);
+    QByteArrayList doubled;
+    const inventory::Files afterwards = inventory::regularFiles(dir, &doubled);
+    QCOMPARE(doubled, QByteArrayList());
+    QCOMPARE(afterwards.size(), before.size());
+    for (qsizetype p = 0; p < files.size(); ++p) {
+        const QByteArray expected = p < 3 ? zorvel::temporaryName(p, files[p]) : files[p];
+        QCOMPARE(afterwards.value(before.key(files[p])), expected);
+    }
 }
 
 int main(int argc, char **argv)
