@@ -96,7 +96,18 @@ void TOKBottomDlg::showConfirmView()
     ProgressLine->hide();
     showBelow({}, false);
     OKBtn->setFocus();
-    move(Form1->pos());
+    moveOntoMainWindow();
+}
+
+void TOKBottomDlg::moveOntoMainWindow()
+{
+    // Frame on frame. A window the manager has let go of no longer knows its frame, and QWidget::move
+    // would then place the inside where the frame belongs; the window itself hands the frame's position
+    // to the manager.
+    if (QWindow *window = windowHandle())
+        window->setFramePosition(Form1->pos());
+    else
+        move(Form1->pos());
 }
 
 void TOKBottomDlg::showEvent(QShowEvent *event)

@@ -21,6 +21,8 @@ class TOKBottomDlg : public QDialog, public Ui::TOKBottomDlg
 public:
     explicit TOKBottomDlg(QWidget *parent = nullptr);
 
+    // Its top-left corner on the main window's, wherever that has been moved.
+    void moveOntoMainWindow();
     // The run that OK performs, made when the start button was pressed.
     void prepareRun(std::unique_ptr<zorvel::RenameRun> run);
     bool isRunning() const { return m_view == View::Running; }

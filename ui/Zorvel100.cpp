@@ -74,7 +74,7 @@ void TForm1::Button1Click()
             OKBottomDlg->show();
             OKBottomDlg->raise();
             OKBottomDlg->activateWindow();
-            OKBottomDlg->move(pos());
+            OKBottomDlg->moveOntoMainWindow();
         });
     });
     m_startAsked = true;

@@ -104,6 +104,21 @@ void sendToWindowManager(xcb_window_t window, const char *message, std::initiali
     xcb_flush(connection());
 }
 
+// Where the window's frame stands on the screen, as the X server and the window manager have it.
+QPoint frameOrigin(QWidget *window)
+{
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        connection(), xcb_translate_coordinates(connection(), quint32(window->winId()), rootWindow(), 0, 0),
+        nullptr);
+    const QList<quint32> extents =
+        windowProperty(quint32(window->winId()), "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    QPoint origin = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+    std::free(reply);
+    if (extents.size() == 4)
+        origin -= QPoint(int(extents[0]), int(extents[2]));
+    return origin;
+}
+
 constexpr quint32 normalState = 1, iconicState = 3;
 
 quint32 wmState(QWidget *window)
@@ -144,6 +159,7 @@ private Q_SLOTS:
     void dialogStaysInFront();
     void minimisedConfirmationComesBack();
     void windowIconInEverySize();
+    void dialogOpensWhereTheWindowWas();
     void attentionWhenAway_data();
     void attentionWhenAway();
 
@@ -258,6 +274,29 @@ void TestStacking::windowIconInEverySize()
         QCOMPARE(sizes, (QList<quint32>{16, 22, 24, 32, 48, 64, 128, 256}));
     }
     OKBottomDlg->CancelBtn->click();
+}
+
+// The confirmation opens on the main window's corner, frame on frame, also after the user has moved the
+// main window by its frame, and again at the next opening.
+void TestStacking::dialogOpensWhereTheWindowWas()
+{
+    for (const QPoint target : {QPoint(230, 170), QPoint(90, 260)}) {
+        // As the user drags the title bar; asked as a pager asks (source 2), with x and y given.
+        sendToWindowManager(quint32(Form1->winId()), "_NET_MOVERESIZE_WINDOW",
+                            {(2u << 12) | (3u << 8), quint32(target.x()), quint32(target.y()), 0, 0});
+        QVERIFY(windowManagerCaughtUp());
+        QTRY_COMPARE(frameOrigin(Form1), target);
+        Form1->Button1->click();
+        fixture::settle();
+        QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
+        QVERIFY(windowManagerCaughtUp());
+        QTRY_COMPARE(frameOrigin(OKBottomDlg), target);
+        OKBottomDlg->CancelBtn->click();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QVERIFY(windowManagerCaughtUp());
+        QTRY_COMPARE(frameOrigin(Form1), target);
+        fixture::settle();
+    }
 }
 
 void TestStacking::attentionWhenAway_data()
