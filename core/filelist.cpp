@@ -68,6 +68,7 @@ DirectoryListing listCurrentDirectory(FileSystem &fs)
         fs.close(listing.fd);
         throw IoError(ioErrorCodeFromErrno(err));
     }
+    listing.medium = mediumOf(fs, listing.fd);
     listing.readOrder = sortNames(listing.names);
     sortNames(listing.subdirectories);
     return listing;
@@ -195,6 +196,7 @@ void FileList::takeListing(DirectoryListing listing)
     m_subdirectories = std::move(listing.subdirectories);
     m_selection = -1;
     m_directory = std::move(listing.directory);
+    m_medium = listing.medium;
     if (m_directoryFd >= 0)
         m_fileSystem.close(m_directoryFd);
     m_directoryFd = listing.fd;

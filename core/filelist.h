@@ -41,6 +41,8 @@ public:
     // The listed directory, open since its last listing (-1 before one succeeded): renames and syncs go
     // through it, so they land in the listed directory wherever the current directory has gone.
     int directoryDescriptor() const { return m_directoryFd; }
+    // The medium of the listed directory, as its last listing found it.
+    const DirectoryMedium &medium() const { return m_medium; }
 
     // Enters the path (relative paths from the listed directory) and lists it; the listed directory's own
     // path reads it again, or, when it has left that path, lists what the path leads to now.
@@ -107,6 +109,7 @@ private:
     bool m_changingDirectory = false;
     QByteArray m_directory;
     int m_directoryFd = -1;
+    DirectoryMedium m_medium;
     std::vector<QByteArray> m_names;
     std::vector<quint32> m_readOrder;
     std::vector<QByteArray> m_subdirectories;

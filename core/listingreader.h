@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "directorymedium.h"
 #include "error.h"
 
 #include <QByteArray>
@@ -26,6 +27,7 @@ struct DirectoryListing
     std::vector<quint32> readOrder;
     // Not the directory listed before, even at the same path.
     bool anotherDirectory = false;
+    DirectoryMedium medium{};
 };
 
 // Reads directories on threads of their own and hands each listing back to the reader's thread by a queued

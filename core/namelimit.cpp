@@ -68,11 +68,8 @@ char NameLimit::windowsForbidden(QByteArrayView name) const
     return 0;
 }
 
-NameLimit nameLimitOf(FileSystem &fs, int dirFd)
+NameLimit nameLimitOf(FileSystem &fs, int dirFd, const struct statfs &info)
 {
-    struct statfs info;
-    if (fs.statFileSystem(dirFd, info) != 0)
-        return {};
     // These report 255 or 1530 (bytes of the widest character set), while the real limit is 255 units.
     if (holdsWindowsNames(fs, dirFd, info))
         return {255, true};

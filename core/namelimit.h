@@ -3,6 +3,7 @@
 
 #include <QByteArrayView>
 #include <climits>
+#include <sys/statfs.h>
 
 namespace zorvel {
 
@@ -23,7 +24,7 @@ struct NameLimit
     char windowsForbidden(QByteArrayView name) const;
 };
 
-// The limit of the directory open as dirFd, from its filesystem's type and, for FUSE, its mount's type.
-NameLimit nameLimitOf(FileSystem &fs, int dirFd);
+// The limit of the directory open as dirFd, from its filesystem (info) and, for FUSE, its mount's type.
+NameLimit nameLimitOf(FileSystem &fs, int dirFd, const struct statfs &info);
 
 } // namespace zorvel

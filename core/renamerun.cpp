@@ -16,9 +16,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <optional>
-#include <sys/statfs.h>
+#include <utility>
 
 namespace zorvel {
 
@@ -33,9 +32,7 @@ void checkBaseName(const FileList &list, const QByteArray &baseName, int startNu
     // A leading dot would hide every renamed file: the list would come back empty after the run.
     if (baseName.startsWith('.'))
         throw BaseNameError(QStringLiteral("「.」で始まるファイル名は隠しファイルになります"));
-    const NameLimit limit = list.directoryDescriptor() >= 0
-                                ? nameLimitOf(list.fileSystem(), list.directoryDescriptor())
-                                : NameLimit{};
+    const NameLimit limit = list.directoryDescriptor() >= 0 ? list.medium().nameLimit : NameLimit{};
     if (const char c = limit.windowsForbidden(baseName)) {
         throw BaseNameError(QStringLiteral("このメディアのファイル名に「%1」は使えません")
                                 .arg(c < 0x20 ? QStringLiteral("制御文字") : QString(QLatin1Char(c))));
@@ -91,17 +88,11 @@ RenameRun::RenameRun(const FileList &list, QByteArray baseName, int startNumber)
     checkBaseName(list, m_baseName, m_startNumber);
     if (list.directoryDescriptor() < 0)
         throw IoError(ioErrorCodeFromErrno(ENOENT));
-    // A descriptor of the run's own: its reads keep their position whatever the list does meanwhile.
-    if (const int err = m_fileSystem.reopenDirectory(list.directoryDescriptor(), m_directoryFd))
+    // Held for the run, which opens its own from it (see perform): asks nothing of the medium.
+    if (const int err = m_fileSystem.duplicate(list.directoryDescriptor(), m_listedFd))
         throw IoError(ioErrorCodeFromErrno(err));
-    // FUSE, and the kernel's FAT and exFAT for a file not looked up since the mount (a card just put in),
-    // give a new inode number at each look: there a file is known by its type, size and time.
-    struct statfs st;
-    if (m_fileSystem.statFileSystem(m_directoryFd, st) == 0) {
-        m_byAttributes =
-            st.f_type == FUSE_SUPER_MAGIC || st.f_type == MSDOS_SUPER_MAGIC || st.f_type == EXFAT_SUPER_MAGIC;
-        m_noReplaceMethod = noReplaceMethodOf(st);
-    }
+    m_byAttributes = list.medium().knownByAttributes;
+    m_noReplaceMethod = list.medium().noReplace;
     m_ledger.reserve(size_t(list.count()));
     for (int i = 0; i < list.count(); ++i)
         m_ledger.push_back({list.name(i), {}, NameState::Old});
@@ -111,8 +102,10 @@ RenameRun::RenameRun(const FileList &list, QByteArray baseName, int startNumber)
 
 RenameRun::~RenameRun()
 {
-    if (m_directoryFd >= 0)
-        m_fileSystem.close(m_directoryFd);
+    for (const int fd : {m_listedFd, m_directoryFd}) {
+        if (fd >= 0)
+            m_fileSystem.close(fd);
+    }
 }
 
 RunProgress RenameRun::progress() const
@@ -137,6 +130,12 @@ RenameReport RenameRun::perform()
 {
     try {
         setProgress(0, 0, int(m_ledger.size()));
+        // A descriptor of the run's own, opened here on the run's thread: its reads keep their position
+        // whatever the list does meanwhile.
+        const int err = m_fileSystem.reopenDirectory(m_listedFd, m_directoryFd);
+        m_fileSystem.close(std::exchange(m_listedFd, -1));
+        if (err)
+            throw IoError(ioErrorCodeFromErrno(err));
         checkDirectory(Look::First);
         m_renamedSince = QDateTime::currentMSecsSinceEpoch() * 1000000 - qint64(2) * 1000000000;
         renametemp();

@@ -47,8 +47,9 @@ struct RenameReport
 class RenameRun
 {
 public:
-    // Takes the list's files and its directory. Throws BaseNameError when the base name holds "/" or NUL,
-    // starts with "." (hiding the files), holds what the medium's names cannot, or would make a name
+    // Takes the list's files, its directory and what its listing found of the medium; asks the medium
+    // nothing, so that the window's thread may make it. Throws BaseNameError when the base name holds "/" or
+    // NUL, starts with "." (hiding the files), holds what the medium's names cannot, or would make a name
     // longer than the directory allows. An empty base name is fine.
     RenameRun(const FileList &list, QByteArray baseName, int startNumber);
     ~RenameRun();
@@ -119,6 +120,8 @@ private:
     void setProgress(int pass, int done, int total);
 
     FileSystem &m_fileSystem;
+    // The list's directory, until the run has opened its own.
+    int m_listedFd = -1;
     int m_directoryFd = -1;
     bool m_byAttributes = false;
     // Nanoseconds since the epoch, a FAT time's two seconds early, when the first pass began; 0 before.

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void openedFolder_data();
     void openedFolder();
     void startButton();
+    void runAsksOnItsThread();
     void endSignal();
 
 private:
@@ -237,6 +238,37 @@ void TestUnansweringMedium::startButton()
     QCOMPARE(OKBottomDlg->Label2->text(), u"3個のファイルを処理します。　よろしいですか？"_s);
     OKBottomDlg->CancelBtn->click();
     QTRY_VERIFY(Form1->Button1->isEnabled());
+}
+
+// Neither the start button nor OK asks the medium anything on the window's thread: what the run needs to
+// know of the medium comes with the re-read, and the run opens the directory on its own thread.
+void TestUnansweringMedium::runAsksOnItsThread()
+{
+    realmedia::Mount mount(Medium::FaultFs);
+    REALMEDIA_MOUNT(mount);
+    QVERIFY(fill(mount));
+    WindowsOnMedium windows(mount.path());
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture::settle();
+
+    QVERIFY(mount.setFaults({u"--hold=statfs"_s}));
+    Form1->Button1->click();
+    checkAliveAndTold(mount, "statfs /");
+    QVERIFY(mount.setFaults({}));
+    QTRY_VERIFY(OKBottomDlg->isVisible());
+
+    QVERIFY(mount.setFaults({u"--hold=opendir"_s}));
+    OKBottomDlg->OKBtn->click();
+    QTRY_COMPARE(mount.held(), QByteArrayList{"opendir /"});
+    PaintCounter counter(OKBottomDlg);
+    OKBottomDlg->update();
+    QTRY_VERIFY(counter.paints > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(OKBottomDlg->ProgressLine->text().startsWith(u"メディアが応答しません（"_s),
+                             10000);
+    QVERIFY(mount.setFaults({}));
+    QTRY_VERIFY_WITH_TIMEOUT(OKBottomDlg->Button1->isVisible(), 30000);
+    QCOMPARE(listed(), (QByteArrayList{"FaileName_0000.jpg", "FaileName_0001.jpg"}));
+    OKBottomDlg->Button1->click();
 }
 
 // The program itself, its start directory not answering, ends when it is asked to: all of it but the
