@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -30,8 +32,13 @@ void showErrorBox(QWidget *over, const QString &message, const QString &detail)
     if (!detail.isEmpty()) {
         // The box makes the detail's label with the first text it gets, in a format of its own choosing.
         box.setInformativeText(u" "_s);
-        if (auto *label = box.findChild<QLabel *>(u"qt_msgbox_informativelabel"_s))
+        if (auto *label = box.findChild<QLabel *>(u"qt_msgbox_informativelabel"_s)) {
             label->setTextFormat(Qt::PlainText);
+            // The box is as wide as its first line; a long detail (paths, lists of names) would wrap into
+            // a narrow column, broken inside names. It may take up to about thirty characters a line.
+            const QFontMetrics metrics(label->font());
+            label->setMinimumWidth(std::min(metrics.horizontalAdvance(detail), 30 * metrics.height()));
+        }
         box.setInformativeText(leftToRight(detail));
     }
     box.setObjectName(u"ErrorBox"_s);

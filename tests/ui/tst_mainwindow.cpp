@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -13,6 +14,8 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -22,7 +25,13 @@ struct ShownBox
     QString detail;
     QWidget *owner = nullptr;
     QPoint centre;
+    int detailLines = 0; // as the box lays the detail out
 };
+
+int linesShown(const QLabel *label)
+{
+    return label ? label->height() / label->fontMetrics().lineSpacing() : 0;
+}
 
 // Closes every error box that comes up while it lives, keeping what it showed and where.
 class ErrorBoxes
@@ -34,8 +43,9 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || box->objectName() != QLatin1String("ErrorBox"))
                 return;
-            m_shown.push_back(
-                {box->text(), box->informativeText(), box->parentWidget(), box->frameGeometry().center()});
+            m_shown.push_back({box->text(), box->informativeText(), box->parentWidget(),
+                               box->frameGeometry().center(),
+                               linesShown(box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s))});
             box->accept();
         });
         m_timer.start(10);
@@ -403,6 +413,9 @@ void TestMainWindow::listedDirectoryGone()
     QCOMPARE(boxes.shown().at(0).detail,
              QStringLiteral("「%1」は削除されたか移動されました。代わりに「%2」を表示しています。")
                  .arg(QFile::decodeName(photos), QFile::decodeName(parent)));
+    // Two paths and two sentences: the box widens for them rather than wrap them into a narrow column.
+    QVERIFY2(boxes.shown().at(0).detailLines <= 3,
+             qPrintable(QString::number(boxes.shown().at(0).detailLines)));
     QCOMPARE(boxes.shown().at(0).owner, m_form);
     QCOMPARE(list.directory(), parent);
     QCOMPARE(list.count(), 3);
