@@ -115,11 +115,13 @@ void DirectoryWatcher::takeEvents()
             at += sizeof(inotify_event) + event->len;
         }
     }
-    // Left, the list has read the directory it shows now.
-    if (mayBeGone && !m_busy && leaveIfGone())
-        return;
     if (!changed && !mayBeGone)
         return;
+    // A read going is not overtaken: if the directory went meanwhile, the re-read after it fails and
+    // leaves it then.
+    if (mayBeGone && !m_busy && !m_list.isReading())
+        leaveIfGone();
+    // Where it stays, the re-read takes in the change.
     m_changed = true;
     // Until the re-read, further events would tell nothing new: the directory goes unwatched, so that one
     // that never stops changing (another program making and removing a file in a loop, a run's own
@@ -156,16 +158,13 @@ void DirectoryWatcher::reread()
     });
 }
 
-bool DirectoryWatcher::leaveIfGone()
+void DirectoryWatcher::leaveIfGone()
 {
-    if (!m_list.hasLeftItsPath())
-        return false;
     const QByteArray gone = m_list.directory();
-    m_list.leaveForNearestParent([watcher = QPointer(this), gone](const IoError *) {
-        if (watcher)
+    m_list.leaveIfGone([watcher = QPointer(this), gone](bool left) {
+        if (watcher && left)
             Q_EMIT watcher->directoryGone(gone);
     });
-    return true;
 }
 
 } // namespace zorvel

@@ -44,8 +44,8 @@ private:
     void unwatch();
     void takeEvents();
     void reread();
-    // Leaves the listed directory if it has left its path; whether it did.
-    bool leaveIfGone();
+    // Leaves the listed directory if it has left its path, as a read of the list's.
+    void leaveIfGone();
 
     FileList &m_list;
     bool m_busy = false;

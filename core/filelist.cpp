@@ -215,16 +215,14 @@ void FileList::reread(ReadEnded ended)
     startRead(false, rereadListed, std::move(ended));
 }
 
-bool FileList::hasLeftItsPath() const
-{
-    return zorvel::hasLeftItsPath(m_fileSystem, m_directory, m_directoryFd);
-}
-
-void FileList::leaveForNearestParent(ReadEnded ended)
+void FileList::leaveIfGone(LeaveEnded ended)
 {
     startRead(
         true,
         [](FileSystem &fs, const DirectoryListing &listed) {
+            // Staying is told as a failure, so that nothing is taken.
+            if (!zorvel::hasLeftItsPath(fs, listed.directory, listed.fd))
+                throw IoError(ioErrorCodeFromErrno(EEXIST));
             QByteArray path = listed.directory;
             while (path.size() > 1) {
                 path.truncate(std::max(qsizetype(1), path.lastIndexOf('/')));
@@ -236,14 +234,12 @@ void FileList::leaveForNearestParent(ReadEnded ended)
                     // One further up may still be read.
                 }
             }
-            throw IoError(ioErrorCodeFromErrno(ENOENT));
-        },
-        [this, ended = std::move(ended)](const IoError *error) {
             // Where none can be, nothing is listed, under the old path.
-            if (error)
-                takeListing(DirectoryListing{m_directory, {}, {}, -1, {}, false});
+            return DirectoryListing{listed.directory, {}, {}, -1, {}, false};
+        },
+        [ended = std::move(ended)](const IoError *stayed) {
             if (ended)
-                ended(nullptr);
+                ended(!stayed);
         });
 }
 

@@ -52,12 +52,12 @@ public:
     // directory whose reading fails part-way counts as one that cannot be read.
     void reread(ReadEnded ended);
 
-    // Whether the listed directory is known to have left its path: deleted, moved away or put in another's
-    // place. A path that cannot be looked up for another reason (a share not answering) does not count.
-    bool hasLeftItsPath() const;
-    // Lists the nearest directory above the listed one's path that can be listed, or, where none can,
-    // nothing, under the old path; ended is told with no error either way.
-    void leaveForNearestParent(ReadEnded ended);
+    // When the listed directory is known to have left its path (deleted, moved away or put in another's
+    // place), lists the nearest directory above its path that can be listed, or, where none can, nothing,
+    // under the old path. A path that cannot be looked up for another reason (a share not answering) does
+    // not count. Both are asked on a read's thread; ended is told whether the list left.
+    using LeaveEnded = std::function<void(bool left)>;
+    void leaveIfGone(LeaveEnded ended);
 
     bool isReading() const { return m_reader.isReading(); }
     // From a change of directory (the first listing too) until it has ended: the entries are not those

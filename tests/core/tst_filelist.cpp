@@ -518,16 +518,22 @@ void TestFileList::leavesTheDirectoryThatWent()
         fs.path = day;
         break;
     }
-    QCOMPARE(list.hasLeftItsPath(), left);
-    if (!left)
-        return;
-    QSignalSpy changed(&list, &FileList::directoryChanged);
-    fixture::readNow([&](FileList::ReadEnded ended) { list.leaveForNearestParent(std::move(ended)); });
-    QCOMPARE(list.directory(), root + shown);
-    QCOMPARE(currentDirectory(), root + shown);
-    QCOMPARE(changed.count(), 1);
-    QCOMPARE(listed(list), files);
-    QVERIFY(!list.hasLeftItsPath());
+    // Asked twice: a list that has left has nothing left to leave.
+    for (const bool leaves : {left, false}) {
+        QSignalSpy changed(&list, &FileList::directoryChanged);
+        std::optional<bool> ended;
+        list.leaveIfGone([&](bool hasLeft) { ended = hasLeft; });
+        QTRY_VERIFY(ended.has_value());
+        QCOMPARE(*ended, leaves);
+        QCOMPARE(list.directory(), left ? root + shown : day);
+        QCOMPARE(currentDirectory(), left ? root + shown : day);
+        QCOMPARE(changed.count(), leaves ? 1 : 0);
+        if (left)
+            QCOMPARE(listed(list), files);
+        else
+            QCOMPARE(listed(list), QByteArrayList{"d.jpg"});
+        QVERIFY(!list.isReading());
+    }
 }
 
 // Chosen again, the path gives the directory made there since; a re-read, which the start button

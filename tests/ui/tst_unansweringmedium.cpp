@@ -5,7 +5,9 @@
 #include "programwindows.h"
 #include "realmedia.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void openedFolder();
     void startButton();
     void runAsksOnItsThread();
+    void directoryThatWent();
     void endSignal();
 
 private:
@@ -269,6 +272,41 @@ void TestUnansweringMedium::runAsksOnItsThread()
     QTRY_VERIFY_WITH_TIMEOUT(OKBottomDlg->Button1->isVisible(), 30000);
     QCOMPARE(listed(), (QByteArrayList{"FaileName_0000.jpg", "FaileName_0001.jpg"}));
     OKBottomDlg->Button1->click();
+}
+
+// The listed directory moved away on a medium that then holds the look-up of its old path: the window
+// asks on a read's thread whether the directory went, and leaves it once the medium has answered.
+void TestUnansweringMedium::directoryThatWent()
+{
+    realmedia::Mount mount(Medium::FaultFs);
+    REALMEDIA_MOUNT(mount);
+    QVERIFY(fill(mount));
+    WindowsOnMedium windows(mount.path() + "/photos");
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture::settle();
+    QCOMPARE(listed(), (QByteArrayList{"c.jpg", "d.jpg", "e.jpg"}));
+
+    // Through the mount, so that the window hears of it; held before the window looks.
+    QVERIFY(QDir().rename(QFile::decodeName(mount.path() + "/photos"),
+                          QFile::decodeName(mount.path() + "/moved")));
+    QVERIFY(mount.setFaults({u"--hold=getattr:photos"_s}));
+    checkAliveAndTold(mount, "getattr /photos");
+
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->informativeText();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    QVERIFY(mount.setFaults({}));
+    QTRY_COMPARE(listed(), (QByteArrayList{"a.jpg", "b.jpg"}));
+    QCOMPARE(Form1->FileListBox1->fileList().directory(), mount.path());
+    QTRY_COMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(u"「%1/photos」"_s.arg(QFile::decodeName(mount.path()))),
+             qPrintable(boxes.first()));
 }
 
 // The program itself, its start directory not answering, ends when it is asked to: all of it but the
