@@ -243,8 +243,8 @@ void TestUnansweringMedium::startButton()
     QTRY_VERIFY(Form1->Button1->isEnabled());
 }
 
-// Neither the start button nor OK asks the medium anything on the window's thread: what the run needs to
-// know of the medium comes with the re-read, and the run opens the directory on its own thread.
+// Neither the start button nor OK makes the run ask the medium anything on the window's thread: what the
+// run needs to know of the medium comes with the re-read, and it opens the directory on its own thread.
 void TestUnansweringMedium::runAsksOnItsThread()
 {
     realmedia::Mount mount(Medium::FaultFs);
