@@ -4,6 +4,7 @@
 #include "pngimage.h"
 
 #include <QProxyStyle>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -11,38 +12,56 @@ namespace zorvel {
 
 namespace {
 
-// Qt's own 16-pixel image that Fusion gives for the icon when there is no icon theme; empty for another icon.
-QString fusionImage(QStyle::StandardPixmap which)
+// Qt's own 16-pixel image that Fusion gives for the icon when the icon theme has none of it, and the names
+// Fusion asks the theme for first (Qt 6.4 asks for none for a network drive; a later Qt may). Empty for
+// another icon.
+struct FusionImage
+{
+    QString image;
+    QStringList themeNames;
+};
+
+FusionImage fusionImage(QStyle::StandardPixmap which)
 {
     switch (which) {
     case QStyle::SP_DriveHDIcon:
-        return u"harddrive"_s;
+        return {u"harddrive"_s, {u"drive-harddisk"_s, u"hdd_unmount"_s}};
     case QStyle::SP_DriveNetIcon:
-        return u"networkdrive"_s;
+        return {u"networkdrive"_s, {u"network-workgroup"_s, u"network-server"_s}};
     case QStyle::SP_DirOpenIcon:
-        return u"diropen"_s;
+        return {u"diropen"_s, {u"folder-open"_s}};
     case QStyle::SP_DirClosedIcon:
-        return u"dirclosed"_s;
+        return {u"dirclosed"_s, {u"folder"_s}};
     default:
         return {};
     }
 }
 
-bool fusionWithoutTheme(const QStyle *style)
+bool isFusion(const QStyle *style)
 {
     if (const auto *proxy = qobject_cast<const QProxyStyle *>(style))
         style = proxy->baseStyle();
-    return QIcon::themeName().isEmpty() && style->name().compare(u"fusion"_s, Qt::CaseInsensitive) == 0;
+    return style->name().compare(u"fusion"_s, Qt::CaseInsensitive) == 0;
+}
+
+// Looking a name up reads no image; an icon theme without these icons is common (hicolor alone).
+bool themeHasNone(const QStringList &names)
+{
+    return QIcon::themeName().isEmpty() || std::none_of(names.begin(), names.end(), [](const QString &name) {
+               return !QIcon::fromTheme(name).isNull();
+           });
 }
 
 } // namespace
 
 QIcon styleIcon(const QStyle *style, QStyle::StandardPixmap which)
 {
-    // Fusion reads its images without naming their format; read here with it named.
-    const QString image = fusionImage(which);
-    if (!image.isEmpty() && fusionWithoutTheme(style)) {
-        const QPixmap read = readPng(u":/qt-project.org/styles/commonstyle/images/%1-16.png"_s.arg(image));
+    // Fusion reads its images without naming their format, which loads the image plug-ins to ask them
+    // first; read here with it named.
+    const FusionImage fusion = fusionImage(which);
+    if (!fusion.image.isEmpty() && isFusion(style) && themeHasNone(fusion.themeNames)) {
+        const QPixmap read =
+            readPng(u":/qt-project.org/styles/commonstyle/images/%1-16.png"_s.arg(fusion.image));
         if (!read.isNull())
             return QIcon(read);
     }

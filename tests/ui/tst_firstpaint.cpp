@@ -27,6 +27,20 @@ bool imagePluginLoaded()
     return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
 }
 
+// An icon theme of its own in the directory, with index.theme and the named 16-pixel places icons.
+void writeIconTheme(const QString &directory, const QString &theme, const QStringList &icons)
+{
+    QVERIFY(QDir().mkpath(directory + u'/' + theme + u"/16x16/places"_s));
+    QFile index(directory + u'/' + theme + u"/index.theme"_s);
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=" + theme.toUtf8() +
+                "\nDirectories=16x16/places\n\n[16x16/places]\nSize=16\nType=Fixed\n");
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::darkGreen);
+    for (const QString &icon : icons)
+        QVERIFY(image.save(directory + u'/' + theme + u"/16x16/places/"_s + icon + u".png"_s, "png"));
+}
+
 } // namespace
 
 // What the main window costs before the user sees it: no image plug-in for its icons and frames, no thread
@@ -37,12 +51,32 @@ class TestFirstPaint : public QObject
 
 private Q_SLOTS:
     // In this order: each of the first two wants a process in which nothing has done what it looks for.
+    void initTestCase();
     void iconReadsNoPlugin();
+    void firstPaintStartsNoThreadNorPlugin_data();
     void firstPaintStartsNoThreadNorPlugin();
     void framesAsFusionDrawsThem();
     // Last: the style's own icons load the image plug-ins.
+    void iconsAsTheStyleGivesThem_data();
     void iconsAsTheStyleGivesThem();
+    void cleanup();
+
+private:
+    QTemporaryDir m_themes;
 };
+
+void TestFirstPaint::initTestCase()
+{
+    QVERIFY(m_themes.isValid());
+    // Written without images: writing one here could load the plug-ins before the first tests look.
+    writeIconTheme(m_themes.path(), u"bare"_s, {});
+    QIcon::setThemeSearchPaths({m_themes.path()});
+}
+
+void TestFirstPaint::cleanup()
+{
+    QIcon::setThemeName({});
+}
 
 // First, while nothing else has read an image in this process.
 void TestFirstPaint::iconReadsNoPlugin()
@@ -58,9 +92,22 @@ void TestFirstPaint::iconReadsNoPlugin()
     QVERIFY(!imagePluginLoaded());
 }
 
+// A theme that has none of the list's and the drive box's icons (hicolor alone, say) leaves them to the
+// style, as no theme does.
+void TestFirstPaint::firstPaintStartsNoThreadNorPlugin_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("no icon theme") << QString();
+    QTest::newRow("a theme without these icons") << u"bare"_s;
+}
+
 void TestFirstPaint::firstPaintStartsNoThreadNorPlugin()
 {
-    if (QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
+    QFETCH(QString, theme);
+    QIcon::setThemeName(theme);
+    // The windows of an earlier row have put the banded frames over Fusion.
+    if (!qobject_cast<zorvel::BandedFrameStyle *>(QApplication::style()) &&
+        QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
         QSKIP("the style is not Fusion");
     // Fusion's scroll bars still take the pool: a name short enough and few enough files for none.
     const QTemporaryDir directory(QDir::tempPath() + u"/zXXXXXX"_s);
@@ -94,8 +141,19 @@ void TestFirstPaint::framesAsFusionDrawsThem()
     }
 }
 
+void TestFirstPaint::iconsAsTheStyleGivesThem_data()
+{
+    writeIconTheme(m_themes.path(), u"folders"_s, {u"folder"_s, u"drive-harddisk"_s});
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("no icon theme") << QString();
+    QTest::newRow("a theme without these icons") << u"bare"_s;
+    QTest::newRow("a theme with some of them") << u"folders"_s;
+}
+
 void TestFirstPaint::iconsAsTheStyleGivesThem()
 {
+    QFETCH(QString, theme);
+    QIcon::setThemeName(theme);
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"fusion"_s));
     const zorvel::BandedFrameStyle banded(u"fusion"_s);
     for (const QStyle *style :
