@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -29,12 +28,16 @@ public:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            // After the paint event has been handled and the window flushed.
-            QTimer::singleShot(0, [] {
-                std::printf("%.9f\n", now());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+            // Once the paint event has been handled and the window flushed; posted, so that it comes before
+            // whatever the window has queued for after its first paint.
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    std::printf("%.9f\n", now());
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }

@@ -15,12 +15,12 @@ namespace zorvel {
 ProgramWindows::ProgramWindows()
 {
     useBandedFrames();
-    QApplication::setWindowIcon(windowIcon());
     // Hints and the error box speak Japanese too.
     QApplication::setFont(classicFont());
     // The main window first, so that it is the application's main window.
     m_form = std::make_unique<TForm1>();
     Form1 = m_form.get();
+    giveWindowIconAfterFirstPaint(*m_form);
     // Owned by the main window, so that it stays in front of it.
     OKBottomDlg = new TOKBottomDlg(m_form.get());
 }

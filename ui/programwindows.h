@@ -7,7 +7,7 @@ class TForm1;
 
 namespace zorvel {
 
-// The application's icon and font and its two windows, made as the program starts, in the globals
+// The application's font and icon and its two windows, made as the program starts, in the globals
 // through which the dialog works; gone again with the object. Start-up, the tests and the bench all make
 // them here. Needs the QApplication.
 class ProgramWindows

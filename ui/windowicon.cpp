@@ -3,9 +3,12 @@
 
 #include "pngimage.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -70,11 +73,38 @@ private:
     std::map<int, QPixmap> m_images;
 };
 
+class IconAfterFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: once the paint has been flushed to the screen.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QApplication::setWindowIcon(windowIcon());
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 QIcon windowIcon()
 {
     return QIcon(new PngSizesEngine);
+}
+
+void giveWindowIconAfterFirstPaint(QWidget &window)
+{
+    window.installEventFilter(new IconAfterFirstPaint(&window));
 }
 
 } // namespace zorvel

@@ -4,7 +4,6 @@
 #include "attention.h"
 #include "fixture.h"
 #include "programwindows.h"
-#include "windowicon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -254,10 +253,10 @@ void TestStacking::minimisedConfirmationComesBack()
     }
 }
 
-// The frame, the taskbar and Alt+Tab each pick the size they draw from the window's icons.
+// The frame, the taskbar and Alt+Tab each pick the size they draw from the window's icons, which the
+// windows carry once the main window has been painted.
 void TestStacking::windowIconInEverySize()
 {
-    QApplication::setWindowIcon(zorvel::windowIcon());
     Form1->Button1->click();
     fixture::settle();
     QVERIFY(QTest::qWaitForWindowExposed(OKBottomDlg));
