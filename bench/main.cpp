@@ -17,6 +17,7 @@
 #include "statistics.h"
 #include "testdirectory.h"
 #include "verification.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -330,6 +331,17 @@ private:
 
     void startup()
     {
+        std::printf("Start-up to the first paint, ms (median, min, max)\n");
+        startups("offscreen", {});
+        const PrivateXServer server;
+        if (server.display().empty())
+            std::printf("  on X11: skipped, Xvfb is missing or did not start\n\n");
+        else
+            startups("on X11 (Xvfb, no window manager)", {"-platform", "xcb", "-display", server.display()});
+    }
+
+    void startups(const char *platform, const std::vector<std::string> &qtOptions)
+    {
         const int repetitions = m_options.smoke ? 1 : 41;
         const StartupWindow kinds[] = {StartupWindow::Main, StartupWindow::Bare, StartupWindow::Labelled};
         std::vector<double> seconds[3], overBare, overLabelled;
@@ -338,21 +350,21 @@ private:
             double taken[3];
             for (size_t turn = 0; turn < 3; ++turn) {
                 const size_t which = (size_t(i) + turn) % 3;
-                taken[which] = startupSeconds(m_self, kinds[which], m_parking);
+                taken[which] = startupSeconds(m_self, kinds[which], m_parking, qtOptions);
                 seconds[which].push_back(taken[which]);
             }
             overBare.push_back(taken[0] / taken[1]);
             overLabelled.push_back(taken[0] / taken[2]);
         }
-        std::printf("Start-up to the first paint, ms (median, min, max)\n");
+        std::printf("  %s\n", platform);
         const char *labels[] = {"main window", "bare window", "bare window with a Japanese label"};
         for (size_t k = 0; k < 3; ++k) {
             const Summary s = summarize(seconds[k]);
-            std::printf("  %-34s %8.2f %8.2f %8.2f\n", labels[k], s.median * 1e3, s.min * 1e3, s.max * 1e3);
+            std::printf("    %-34s %8.2f %8.2f %8.2f\n", labels[k], s.median * 1e3, s.min * 1e3, s.max * 1e3);
         }
         const Summary b = summarize(overBare), l = summarize(overLabelled);
-        std::printf("  main/bare                          %8.3f [%.3f, %.3f]\n", b.median, b.min, b.max);
-        std::printf("  main/labelled                      %8.3f [%.3f, %.3f]\n\n", l.median, l.min, l.max);
+        std::printf("    %-34s %8.3f [%.3f, %.3f]\n", "main/bare", b.median, b.min, b.max);
+        std::printf("    %-34s %8.3f [%.3f, %.3f]\n\n", "main/labelled", l.median, l.min, l.max);
     }
 
     Options m_options;
@@ -425,7 +437,7 @@ int main(int argc, char **argv)
     qInstallMessageHandler(quietMessages);
     // Each line as it is made: a full run takes minutes.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc == 4 && std::strcmp(argv[1], "--startup-child") == 0)
+    if (argc >= 4 && std::strcmp(argv[1], "--startup-child") == 0)
         return startupChild(argc, argv, startupWindowNamed(argv[2]), argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--flood-child") == 0)
         return floodChild(argc, argv, argv[2], std::stoi(argv[3]));

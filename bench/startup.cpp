@@ -99,10 +99,13 @@ int startupChild(int argc, char **argv, StartupWindow kind, const std::string &d
     return app.exec();
 }
 
-double startupSeconds(const std::string &self, StartupWindow kind, const std::string &directory)
+double startupSeconds(const std::string &self, StartupWindow kind, const std::string &directory,
+                      const std::vector<std::string> &qtOptions)
 {
+    std::vector<std::string> argv{self, "--startup-child", startupWindowName(kind), directory};
+    argv.insert(argv.end(), qtOptions.begin(), qtOptions.end());
     const double start = now();
-    const std::string painted = programOutput({self, "--startup-child", startupWindowName(kind), directory});
+    const std::string painted = programOutput(argv);
     if (painted.empty())
         throw std::runtime_error("the start-up child printed nothing");
     return std::stod(painted) - start;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zorvel::bench {
 
@@ -18,10 +19,12 @@ const char *startupWindowName(StartupWindow window);
 StartupWindow startupWindowNamed(const std::string &name);
 
 // In a child process: starts with that window in the given directory, and prints the monotonic clock once
-// the window has been painted.
+// the window has been painted. Qt takes its own options (-platform, -display) from the arguments.
 int startupChild(int argc, char **argv, StartupWindow kind, const std::string &directory);
 
-// Spawns that child of this program and returns the seconds from the spawn to the painted window.
-double startupSeconds(const std::string &self, StartupWindow kind, const std::string &directory);
+// Spawns that child of this program, with Qt's options, and returns the seconds from the spawn to the
+// painted window.
+double startupSeconds(const std::string &self, StartupWindow kind, const std::string &directory,
+                      const std::vector<std::string> &qtOptions);
 
 } // namespace zorvel::bench
