@@ -8,8 +8,10 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 #include <map>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -76,23 +78,33 @@ private:
 class IconAfterFirstPaint : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit IconAfterFirstPaint(QWidget &window) : QObject(&window)
+    {
+        window.installEventFilter(this);
+        // A window that starts minimised is not painted before it is restored, and its taskbar entry wants
+        // the icon before that.
+        QTimer::singleShot(1000, this, &IconAfterFirstPaint::give);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
             // Queued: once the paint has been flushed to the screen.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    QApplication::setWindowIcon(windowIcon());
-                    deleteLater();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, &IconAfterFirstPaint::give, Qt::QueuedConnection);
         }
         return false;
     }
+
+private:
+    void give()
+    {
+        if (!std::exchange(m_given, true))
+            QApplication::setWindowIcon(windowIcon());
+        deleteLater();
+    }
+
+    bool m_given = false;
 };
 
 } // namespace
@@ -104,7 +116,7 @@ QIcon windowIcon()
 
 void giveWindowIconAfterFirstPaint(QWidget &window)
 {
-    window.installEventFilter(new IconAfterFirstPaint(&window));
+    new IconAfterFirstPaint(window);
 }
 
 } // namespace zorvel

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void iconReadsNoPlugin();
     void firstPaintStartsNoThreadNorPlugin_data();
     void firstPaintStartsNoThreadNorPlugin();
+    void iconAfterTheFirstPaint();
     void framesAsFusionDrawsThem();
     // Last: the style's own icons load the image plug-ins.
     void iconsAsTheStyleGivesThem_data();
@@ -121,6 +122,31 @@ void TestFirstPaint::firstPaintStartsNoThreadNorPlugin()
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QCOMPARE(threadCount(), before);
     QVERIFY(!imagePluginLoaded());
+}
+
+// The first paint does not wait for the application's icon; a window that is not painted (started
+// minimised) gets it all the same, a second later.
+void TestFirstPaint::iconAfterTheFirstPaint()
+{
+    const QTemporaryDir directory(QDir::tempPath() + u"/zXXXXXX"_s);
+    QVERIFY(directory.isValid());
+    QVERIFY(QDir::setCurrent(directory.path()));
+    for (const bool painted : {true, false}) {
+        QApplication::setWindowIcon({});
+        const zorvel::ProgramWindows windows;
+        QVERIFY(QApplication::windowIcon().isNull());
+        if (painted) {
+            Form1->show();
+            QVERIFY(QTest::qWaitForWindowExposed(Form1));
+            // Well before the second is up.
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 500);
+        } else {
+            QTest::qWait(500);
+            QVERIFY(QApplication::windowIcon().isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::windowIcon().isNull(), 2000);
+        }
+        QCOMPARE(QApplication::windowIcon().availableSizes().size(), 8);
+    }
 }
 
 void TestFirstPaint::framesAsFusionDrawsThem()
