@@ -384,15 +384,14 @@ void RenameRun::checkDirectory(Look look)
     size_t nextListed = 0;
     // The ledger holds the files sorted, the directory gives them in its own order: fetched some places
     // ahead, a file's entry and then its name are in the cache by the time the directory gives the name.
+    // (Here, not in a function of their own: the compiler takes one that only fetches for one with no
+    // effect.)
     constexpr size_t entryAhead = 16, nameAhead = 8;
-    const auto fetchAhead = [&] {
+    const auto listedBearer = [&](QByteArrayView name) {
         if (nextListed + entryAhead < m_listedOrder.size())
             __builtin_prefetch(&m_ledger[m_listedOrder[nextListed + entryAhead]]);
         if (nextListed + nameAhead < m_listedOrder.size())
             __builtin_prefetch(m_ledger[m_listedOrder[nextListed + nameAhead]].name.constData());
-    };
-    const auto listedBearer = [&](QByteArrayView name) {
-        fetchAhead();
         for (size_t place = nextListed; place < std::min(nextListed + 2, m_listedOrder.size()); ++place) {
             const int index = int(m_listedOrder[place]);
             if (m_ledger[size_t(index)].name == name) {
