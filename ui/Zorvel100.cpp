@@ -60,6 +60,10 @@ void TForm1::Button1Click()
     // The run takes the base name and the start number once, as they are at the press.
     const QByteArray base = baseName();
     const int start = SpinEdit1->value();
+    // Made at the first press rather than at start: the window comes up without building a dialog it may
+    // never show. Owned by the main window, so that it stays in front of it.
+    if (!OKBottomDlg)
+        OKBottomDlg = new TOKBottomDlg(this);
     // The confirmation counts what the directory holds now: it opens once the directory has answered.
     FileListBox1->fileList().reread([this, base, start](const zorvel::IoError *error) {
         if (error) {
@@ -133,7 +137,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // Closing the main window ends the program, even while the dialog is still up; during a run, once
     // the run has renamed what it would have renamed.
-    if (OKBottomDlg->isRunning()) {
+    if (OKBottomDlg && OKBottomDlg->isRunning()) {
         event->ignore();
         OKBottomDlg->endAfterRun();
         return;

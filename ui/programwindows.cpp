@@ -21,8 +21,6 @@ ProgramWindows::ProgramWindows()
     m_form = std::make_unique<TForm1>();
     Form1 = m_form.get();
     giveWindowIconAfterFirstPaint(*m_form);
-    // Owned by the main window, so that it stays in front of it.
-    OKBottomDlg = new TOKBottomDlg(m_form.get());
 }
 
 ProgramWindows::~ProgramWindows()
@@ -30,7 +28,7 @@ ProgramWindows::~ProgramWindows()
     // Only a late end signal leaves the event loop during a run.
     if (OKBottomDlg && OKBottomDlg->isRunning())
         leaveHeldRun();
-    // The main window takes its dialog with it.
+    // The main window takes its dialog, if it made one, with it.
     OKBottomDlg = nullptr;
     m_form.reset();
     Form1 = nullptr;

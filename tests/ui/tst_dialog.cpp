@@ -164,7 +164,8 @@ void TestDialog::makeWindows(const QString &directory)
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     fixture::settle();
-    QVERIFY(!OKBottomDlg->isVisible());
+    // The dialog comes with the first press of the start button.
+    QVERIFY(!OKBottomDlg);
 }
 
 // Another file in the directory, after the windows have listed it.

@@ -214,7 +214,9 @@ void TestHostileNames::windowLabelsArePlainText()
 {
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_windows = std::make_unique<zorvel::ProgramWindows>();
-    for (QWidget *window : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(OKBottomDlg)}) {
+    const TOKBottomDlg dialog(Form1);
+    for (const QWidget *window :
+         {static_cast<const QWidget *>(Form1), static_cast<const QWidget *>(&dialog)}) {
         for (const QLabel *label : window->findChildren<QLabel *>())
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
