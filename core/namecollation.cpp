@@ -354,7 +354,9 @@ std::vector<quint32> sequenceNameOrder(const std::vector<QByteArray> &names, QBy
             *collated = qsizetype(names.size());
         return SortKeys(names, all).sorted();
     }
-    std::sort(numbered.begin(), numbered.end());
+    // The run's own names come in the order of their numbers already.
+    if (!std::is_sorted(numbered.begin(), numbered.end()))
+        std::sort(numbered.begin(), numbered.end());
     // Names that share a number (another extension, say) are told apart by what follows it: the collator's.
     std::vector<quint32> byNumber;
     byNumber.reserve(numbered.size());

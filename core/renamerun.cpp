@@ -207,12 +207,13 @@ template<class NewName> void RenameRun::renamePass(int pass, const std::vector<i
     };
     std::vector<Taken> taken;
     std::vector<PassRename> renamed;
-    const auto rename = [&](int index, const QByteArray &target) {
+    // Done, the file takes the target itself, and the caller's is left empty.
+    const auto rename = [&](int index, QByteArray &target) {
         LedgerEntry &entry = m_ledger[size_t(index)];
         const NoReplaceResult result =
             renameNoReplace(m_fileSystem, m_directoryFd, m_noReplaceMethod, entry.name, target);
         if (result.error == 0) {
-            renamed.push_back({index, std::exchange(entry.name, target), entry.state});
+            renamed.push_back({index, std::exchange(entry.name, std::move(target)), entry.state});
             entry.state = reached;
             m_unsure.remove(index);
             return 0;
@@ -236,6 +237,7 @@ template<class NewName> void RenameRun::renamePass(int pass, const std::vector<i
     };
 
     const int total = int(order.size());
+    renamed.reserve(order.size());
     setProgress(pass, 0, total);
     for (int position = 0; position < total; ++position) {
         stopIfAsked(renamed);
