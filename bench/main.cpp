@@ -74,7 +74,8 @@ std::string selfPath()
     return std::string(path, size_t(length));
 }
 
-// Fewer of the slow ones: on the disk a repetition of 100,000 files takes a minute with its set-up.
+// Fewer of the slow ones: on the disk a repetition of 100,000 files takes a minute with its set-up. Five,
+// not three: it then takes three repetitions that the shared machine slowed to move the median.
 int repetitionsFor(int count, bool onDisk, const Options &options)
 {
     if (options.repetitions > 0)
@@ -83,9 +84,7 @@ int repetitionsFor(int count, bool onDisk, const Options &options)
         return 1;
     if (count <= 1000)
         return 11;
-    if (count <= 10000)
-        return onDisk ? 5 : 9;
-    return onDisk ? 3 : 9;
+    return onDisk ? 5 : 9;
 }
 
 std::string ratioText(const Summary &ratio)
