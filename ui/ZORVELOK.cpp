@@ -430,7 +430,7 @@ void TOKBottomDlg::setMessage(QLabel *label, const QString &text)
 {
     label->setText(text);
     // The message lines take the size of their text once they are on show (each showing sets them again):
-    // laid out at start-up, the dialog's text would hold up the main window's first paint.
+    // laid out while the dialog is hidden, each line would be laid out twice.
     if (isVisible())
         label->adjustSize();
 }

@@ -9,8 +9,8 @@ namespace zorvel {
 
 // The application's font and icon and its main window, made as the program starts, in the globals
 // through which the dialog works (the dialog itself comes with the first press of the start button);
-// gone again with the object. Start-up, the tests and the bench all make
-// them here. Needs the QApplication.
+// gone again with the object. Start-up, the tests and the bench all make them here. Needs the
+// QApplication.
 class ProgramWindows
 {
 public:
