@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bandedframestyle.h"
 
-#include "pngimage.h"
+#include "qtimages.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QPainter>
 #include <QStyleOption>
 #include <qdrawutil.h>
-
-using namespace Qt::StringLiterals;
 
 namespace zorvel {
 
@@ -28,10 +26,10 @@ template<class Draw> void drawInBands(QPainter *painter, const QRect &rect, Draw
     }
 }
 
-// Fusion's frame image, read with its format named.
+// Fusion's frame image.
 const QPixmap &groupBoxImage()
 {
-    static const QPixmap image = readPng(u":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"_s);
+    static const QPixmap image = qtImage(u"fusion_groupbox");
     return image;
 }
 

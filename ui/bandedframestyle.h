@@ -8,8 +8,8 @@ namespace zorvel {
 // Qt's raster engine hands a fill of more than a few dozen lines to its thread pool when each line needs
 // more than a copy. The Fusion style draws a group box's frame by stretching one small image over it, so
 // the main window's first paint would start a handful of threads for its two frames. Drawn in bands of
-// fewer lines, the frame comes out the same, painted on the window's thread alone, and its image is read
-// without the image plug-ins. (Fusion's scroll bars take the pool too, but come out different when clipped.)
+// fewer lines, the frame comes out the same, painted on the window's thread alone, from the image built
+// in. (Fusion's scroll bars take the pool too, but come out different when clipped.)
 class BandedFrameStyle : public QProxyStyle
 {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "styleicon.h"
 
-#include "pngimage.h"
+#include "qtimages.h"
 
 #include <QProxyStyle>
 #include <algorithm>
@@ -25,13 +25,13 @@ FusionImage fusionImage(QStyle::StandardPixmap which)
 {
     switch (which) {
     case QStyle::SP_DriveHDIcon:
-        return {u"harddrive"_s, {u"drive-harddisk"_s, u"hdd_unmount"_s}};
+        return {u"harddrive-16"_s, {u"drive-harddisk"_s, u"hdd_unmount"_s}};
     case QStyle::SP_DriveNetIcon:
-        return {u"networkdrive"_s, {u"network-workgroup"_s, u"network-server"_s}};
+        return {u"networkdrive-16"_s, {u"network-workgroup"_s, u"network-server"_s}};
     case QStyle::SP_DirOpenIcon:
-        return {u"diropen"_s, {u"folder-open"_s}};
+        return {u"diropen-16"_s, {u"folder-open"_s}};
     case QStyle::SP_DirClosedIcon:
-        return {u"dirclosed"_s, {u"folder"_s}};
+        return {u"dirclosed-16"_s, {u"folder"_s}};
     default:
         return {};
     }
@@ -57,13 +57,11 @@ bool themeHasNone(const QStringList &names)
 QIcon styleIcon(const QStyle *style, QStyle::StandardPixmap which)
 {
     // Fusion reads its images without naming their format, which loads the image plug-ins to ask them
-    // first; read here with it named.
+    // first; built in, they need no reading.
     const FusionImage fusion = fusionImage(which);
     if (!fusion.image.isEmpty() && isFusion(style) && themeHasNone(fusion.themeNames)) {
-        const QPixmap read =
-            readPng(u":/qt-project.org/styles/commonstyle/images/%1-16.png"_s.arg(fusion.image));
-        if (!read.isNull())
-            return QIcon(read);
+        if (const QPixmap image = qtImage(fusion.image); !image.isNull())
+            return QIcon(image);
     }
     return style->standardIcon(which);
 }
