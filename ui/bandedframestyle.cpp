@@ -26,6 +26,29 @@ template<class Draw> void drawInBands(QPainter *painter, const QRect &rect, Draw
     }
 }
 
+// Fewer rows than the raster engine shares out for a long line, in device pixels.
+constexpr int imageBandHeight = 64;
+
+// Draws a vertical scroll bar band by band, each band into an image of its own whose edge cuts Fusion's
+// long lines: drawn under a clip instead, the bar comes out different. Put together, the bands are the
+// bar as Fusion draws it whole.
+template<class Draw> void drawInImageBands(QPainter *painter, const QRect &whole, Draw draw)
+{
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const int step = std::max(1, int(imageBandHeight / ratio));
+    for (int top = whole.top(); top <= whole.bottom(); top += step) {
+        const QRect band(whole.left(), top, whole.width(), std::min(step, whole.bottom() + 1 - top));
+        QImage image((QSizeF(band.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter bandPainter(&image);
+        bandPainter.translate(-band.topLeft());
+        draw(&bandPainter);
+        bandPainter.end();
+        painter->drawImage(band.topLeft(), image);
+    }
+}
+
 // Fusion's frame image.
 const QPixmap &groupBoxImage()
 {
@@ -47,6 +70,20 @@ void BandedFrameStyle::drawGroupBoxFrame(const QStyleOption *option, QPainter *p
                         : std::max(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height()) +
                               groupBoxTopMargin;
     qDrawBorderPixmap(painter, option->rect.adjusted(0, top, 0, 0), QMargins(6, 6, 6, 6), groupBoxImage());
+}
+
+void BandedFrameStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                          QPainter *painter, const QWidget *widget) const
+{
+    // Cut across a horizontal bar, Fusion's outlines come out different; the window shows none.
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control == CC_ScrollBar && bar && bar->orientation == Qt::Vertical) {
+        drawInImageBands(painter, option->rect, [&](QPainter *bandPainter) {
+            QProxyStyle::drawComplexControl(control, option, bandPainter, widget);
+        });
+    } else {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
 }
 
 void BandedFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

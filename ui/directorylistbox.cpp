@@ -51,6 +51,10 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     setIconSize(QSize(lineHeight, lineHeight));
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
+    // As in the file list: a name wider than the list is cut at its edge, the classic list box's way,
+    // rather than shortened or scrolled to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
     m_openIcon = styleIcon(style(), QStyle::SP_DirOpenIcon);
     m_closedIcon = styleIcon(style(), QStyle::SP_DirClosedIcon);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);

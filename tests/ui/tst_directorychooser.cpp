@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +148,7 @@ private Q_SLOTS:
     void eachVolumeKeepsItsDirectory();
     void volumeThatCannotBeEntered();
     void openListShowsWholeLines();
+    void longNamesAreClipped();
 
 private:
     QByteArray path(QByteArrayView relative) const
@@ -487,6 +489,30 @@ void TestDirectoryChooser::openListShowsWholeLines()
     QVERIFY(open->viewport()->width() > line);
     chooser.drives.hidePopup();
     chooser.drives.setStyle(nullptr);
+}
+
+void TestDirectoryChooser::longNamesAreClipped()
+{
+    const QByteArray longName = "z" + QByteArray(200, 'x');
+    makeDir(path(longName));
+    Chooser chooser;
+    DirectoryListBox &list = chooser.directories;
+    list.setDirectory(path(longName));
+    list.resize(145, 105);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    fixture::settle();
+    QCOMPARE(list.item(list.currentRow())->text().toUtf8(), longName);
+
+    // Moved on from the keyboard, as a user reaching for the whole name would.
+    QTest::keyClick(&list, Qt::Key_End);
+    QTest::keyClick(&list, Qt::Key_Right);
+    QTest::qWait(0);
+    QVERIFY(!list.horizontalScrollBar()->isVisible());
+    QCOMPARE(list.horizontalScrollBar()->value(), 0);
+    QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+    // Cut at the edge, not shortened with an ellipsis.
+    QCOMPARE(list.textElideMode(), Qt::ElideNone);
 }
 
 QTEST_MAIN(TestDirectoryChooser)

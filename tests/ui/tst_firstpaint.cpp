@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QPainter>
+#include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void firstPaintStartsNoThreadNorPlugin();
     void iconAfterTheFirstPaint();
     void framesAsFusionDrawsThem();
+    void scrollBarsAsFusionDrawsThem_data();
+    void scrollBarsAsFusionDrawsThem();
     // Last: the style's own icons load the image plug-ins.
     void iconsAsTheStyleGivesThem_data();
     void iconsAsTheStyleGivesThem();
@@ -110,17 +115,29 @@ void TestFirstPaint::firstPaintStartsNoThreadNorPlugin()
     if (!qobject_cast<zorvel::BandedFrameStyle *>(QApplication::style()) &&
         QApplication::style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) != 0)
         QSKIP("the style is not Fusion");
-    // Fusion's scroll bars still take the pool: a name short enough and few enough files for none.
-    const QTemporaryDir directory(QDir::tempPath() + u"/zXXXXXX"_s);
+    // A name wider than the directory list, and more files and subdirectories than the lists show: the
+    // file list and the directory list have their scroll bars.
+    const QTemporaryDir directory(QDir::tempPath() +
+                                  u"/a-directory-whose-name-is-wider-than-the-list-XXXXXX"_s);
     QVERIFY(directory.isValid());
-    QFile file(directory.filePath(u"photo.jpg"_s));
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 40; ++i) {
+        QFile file(directory.filePath(u"photo%1.jpg"_s.arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(QDir(directory.path()).mkdir(u"album%1"_s.arg(i)));
+    }
     QVERIFY(QDir::setCurrent(directory.path()));
     const int before = threadCount();
     zorvel::ProgramWindows windows;
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QCOMPARE(threadCount(), before);
+    // Painted again once the lists are full, in case they filled after the first paint.
+    QTRY_COMPARE(Form1->FileListBox1->model()->rowCount(), 40);
+    QTRY_VERIFY(Form1->DirectoryListBox1->count() > 40);
+    Form1->repaint();
+    QVERIFY(Form1->FileListBox1->verticalScrollBar()->isVisible());
+    QVERIFY(Form1->DirectoryListBox1->verticalScrollBar()->isVisible());
+    // The lists' readers end once they have read; a thread of the pool would stay.
+    QTRY_COMPARE(threadCount(), before);
     QVERIFY(!imagePluginLoaded());
 }
 
@@ -165,6 +182,64 @@ void TestFirstPaint::framesAsFusionDrawsThem()
         }
         QCOMPARE(images[1], images[0]);
     }
+}
+
+void TestFirstPaint::scrollBarsAsFusionDrawsThem_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<qreal>("ratio");
+    const int enabled = int(QStyle::State_Enabled);
+    const int hovered = enabled | int(QStyle::State_MouseOver);
+    const int pressed = enabled | int(QStyle::State_Sunken);
+    // Heights of one band, of several and of some not a whole number of bands; the slider over a cut too.
+    for (const int height : {40, 105, 129, 333}) {
+        for (int value = 0; value <= 100; value += 10)
+            QTest::addRow("%d high, at %d", height, value) << height << value << enabled << 0 << 1.0;
+    }
+    QTest::newRow("slider under the mouse") << 129 << 40 << hovered << int(QStyle::SC_ScrollBarSlider) << 1.0;
+    QTest::newRow("slider held") << 129 << 40 << pressed << int(QStyle::SC_ScrollBarSlider) << 1.0;
+    QTest::newRow("down arrow held") << 129 << 40 << pressed << int(QStyle::SC_ScrollBarAddLine) << 1.0;
+    QTest::newRow("disabled") << 129 << 40 << 0 << 0 << 1.0;
+    QTest::newRow("twice the pixels") << 129 << 40 << enabled << 0 << 2.0;
+    QTest::newRow("one and a half times the pixels") << 333 << 70 << enabled << 0 << 1.5;
+}
+
+// Vertical bars only: the banded style leaves horizontal ones to Fusion.
+void TestFirstPaint::scrollBarsAsFusionDrawsThem()
+{
+    QFETCH(int, height);
+    QFETCH(int, value);
+    QFETCH(int, state);
+    QFETCH(int, active);
+    QFETCH(qreal, ratio);
+    QScrollBar bar(Qt::Vertical);
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.rect = QRect(0, 0, 16, height);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 100;
+    option.pageStep = 30;
+    option.sliderPosition = option.sliderValue = value;
+    option.state = QStyle::State(state);
+    option.activeSubControls = QStyle::SubControls(active);
+    option.subControls = QStyle::SC_All;
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"fusion"_s));
+    const zorvel::BandedFrameStyle banded(u"fusion"_s);
+    QImage images[2];
+    for (int which = 0; which < 2; ++which) {
+        const QStyle *style = which ? static_cast<const QStyle *>(&banded) : fusion.get();
+        QImage &image = images[which];
+        image = QImage((QSizeF(option.rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(option.palette.window().color());
+        QPainter painter(&image);
+        style->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, &bar);
+    }
+    QCOMPARE(images[1], images[0]);
 }
 
 void TestFirstPaint::iconsAsTheStyleGivesThem_data()
