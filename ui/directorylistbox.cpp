@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "directorylistbox.h"
 
+#include "cutoffitem.h"
 #include "errorbox.h"
 #include "filelistbox.h"
 #include "namedecoding.h"
@@ -58,6 +59,14 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     m_openIcon = styleIcon(style(), QStyle::SP_DirOpenIcon);
     m_closedIcon = styleIcon(style(), QStyle::SP_DirClosedIcon);
     connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
+}
+
+QString DirectoryListBox::hintAt(const QPoint &pos) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QModelIndex line = cutOffItemAt(*this, option, pos);
+    return line.isValid() ? line.data().toString() : QString();
 }
 
 void DirectoryListBox::setFileList(FileListBox *fileList)

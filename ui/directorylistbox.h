@@ -2,6 +2,7 @@
 #pragma once
 
 #include "filelist.h"
+#include "hints.h"
 #include "volumes.h"
 
 #include <QByteArray>
@@ -13,8 +14,9 @@ class FileListBox;
 
 // The directory list: one line per level of the linked file list's directory from its volume's mount
 // point down, then that directory's subdirectories. Opening a line sets it as the file list's directory,
-// which is the one place the listed directory changes; the lines follow the file list's listings.
-class DirectoryListBox : public QListWidget
+// which is the one place the listed directory changes; the lines follow the file list's listings. Over a
+// line it cuts off at its edge, the hint is the whole line.
+class DirectoryListBox : public QListWidget, public PointHint
 {
     Q_OBJECT
 
@@ -35,6 +37,8 @@ public:
     // reads it again (a directory made again at the path is taken). Where it cannot be read all stays as
     // it was, and ended is told, or, without one, the error box.
     void setDirectory(const QByteArray &path, FileList::ReadEnded ended = {});
+
+    QString hintAt(const QPoint &pos) const override;
 
 Q_SIGNALS:
     void directoryChanged(const QByteArray &directory);

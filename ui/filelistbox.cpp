@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "filelistbox.h"
 
+#include "cutoffitem.h"
 #include "itemheightdelegate.h"
 #include "mediumsilence.h"
 
@@ -74,15 +75,10 @@ void FileListBox::resizeEvent(QResizeEvent *event)
 
 QString FileListBox::hintAt(const QPoint &pos) const
 {
-    const QPoint at = viewport()->mapFrom(this, pos);
-    const QModelIndex row = viewport()->rect().contains(at) ? indexAt(at) : QModelIndex();
-    if (!row.isValid())
-        return {};
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const int needed = itemDelegateForIndex(row)->sizeHint(option, row).width();
-    return needed > viewport()->width() - visualRect(row).left() ? m_fileList.displayName(row.row())
-                                                                 : QString();
+    const QModelIndex row = cutOffItemAt(*this, option, pos);
+    return row.isValid() ? m_fileList.displayName(row.row()) : QString();
 }
 
 void FileListBox::showSelection()

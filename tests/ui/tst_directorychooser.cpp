@@ -4,6 +4,7 @@
 #include "filelistbox.h"
 #include "filesystem.h"
 #include "fixture.h"
+#include "hints.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using namespace zorvel;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -511,8 +513,19 @@ void TestDirectoryChooser::longNamesAreClipped()
     QVERIFY(!list.horizontalScrollBar()->isVisible());
     QCOMPARE(list.horizontalScrollBar()->value(), 0);
     QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
-    // Cut at the edge, not shortened with an ellipsis.
+    // Cut at the edge, not shortened with an ellipsis, and whole in the hint over it; a line that fits
+    // has the list's hint.
     QCOMPARE(list.textElideMode(), Qt::ElideNone);
+    list.setProperty("hint", u"L|"_s);
+    list.setProperty("showHint", true);
+    const auto hintOver = [&](int row) {
+        const QRect line = list.visualItemRect(list.item(row));
+        const QPoint at =
+            list.viewport()->mapToGlobal(QPoint(list.viewport()->width() - 2, line.center().y()));
+        return HintController::hintFor(list.viewport(), at);
+    };
+    QCOMPARE(hintOver(list.currentRow()), QString::fromLatin1(longName));
+    QCOMPARE(hintOver(0), u"L"_s);
 }
 
 QTEST_MAIN(TestDirectoryChooser)
