@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Run at build time: writes Qt's own images, named on the command line, as decoded pixels for
-// qtimages.cpp to include, so that the program decodes none of them at start.
+// qtimages.cpp to include, so that the program decodes none of them at start. Each pixel is a 32-bit word
+// written byte by byte as this machine holds it, which the program, built for the same machine, reads back.
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>

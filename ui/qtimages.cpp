@@ -12,7 +12,7 @@ struct BuiltInImage
     QStringView name;
     int width;
     int height;
-    const uchar *pixels; // premultiplied ARGB, a line after another; null where the Qt had no such image
+    const uchar *pixels; // premultiplied ARGB words, line after line; null where the Qt had no such image
 };
 
 #include "qtimagedata.inc"
