@@ -26,9 +26,11 @@ QByteArray pixelArray(const QImage &image, int index)
 int main(int argc, char *argv[])
 {
     const QCoreApplication app(argc, argv);
-    // The images are Qt Widgets' resources, there only once the library is loaded: a use of it keeps the
+    // The images are Qt Widgets' resources, there only once the library is loaded: this use of it keeps the
     // linker from leaving it out.
-    if (argc < 3 || !QWidget::staticMetaObject.className()) {
+    if (!QWidget::staticMetaObject.className())
+        return 1;
+    if (argc < 3) {
         std::fprintf(stderr, "usage: %s OUTPUT NAME...\n", argv[0]);
         return 2;
     }
