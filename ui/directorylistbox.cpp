@@ -56,9 +56,16 @@ DirectoryListBox::DirectoryListBox(QWidget *parent) : QListWidget(parent)
     // rather than shortened or scrolled to.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
+    takeStyleIcons();
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
+}
+
+void DirectoryListBox::takeStyleIcons()
+{
     m_openIcon = styleIcon(style(), QStyle::SP_DirOpenIcon);
     m_closedIcon = styleIcon(style(), QStyle::SP_DirClosedIcon);
-    connect(this, &QListWidget::itemDoubleClicked, this, &DirectoryListBox::openLine);
+    for (int row = 0; row < count(); ++row)
+        item(row)->setIcon(row < m_levelLines ? m_openIcon : m_closedIcon);
 }
 
 QString DirectoryListBox::hintAt(const QPoint &pos) const
@@ -125,6 +132,7 @@ void DirectoryListBox::openLine(QListWidgetItem *line)
 void DirectoryListBox::showLines()
 {
     clear();
+    m_levelLines = 0;
     const QByteArray directory = this->directory();
     if (directory.isEmpty())
         return;
@@ -145,10 +153,10 @@ void DirectoryListBox::showLines()
             addLine(m_openIcon, displayName(level), path, depth++);
         }
     }
-    const int current = count() - 1;
+    m_levelLines = count();
     for (const QByteArray &name : m_fileList->fileList().subdirectories())
         addLine(m_closedIcon, displayName(name), joined(directory, name), depth);
-    setCurrentRow(current);
+    setCurrentRow(m_levelLines - 1);
 }
 
 } // namespace zorvel

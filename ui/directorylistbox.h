@@ -38,6 +38,9 @@ public:
     // it was, and ended is told, or, without one, the error box.
     void setDirectory(const QByteArray &path, FileList::ReadEnded ended = {});
 
+    // Takes the style's icons again, for an icon theme that has some of its own.
+    void takeStyleIcons();
+
     QString hintAt(const QPoint &pos) const override;
 
 Q_SIGNALS:
@@ -54,6 +57,7 @@ private:
     Volumes m_volumes;
     QIcon m_openIcon;
     QIcon m_closedIcon;
+    int m_levelLines = 0; // the lines of the directory and the levels above it, open folders
 };
 
 } // namespace zorvel

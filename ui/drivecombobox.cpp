@@ -32,14 +32,24 @@ void DriveComboBox::setVolumes(Volumes volumes)
     clear();
     for (const Volume &volume : m_volumes) {
         m_directories.push_back(volume.mountPoint);
-        const auto icon =
-            volume.kind == VolumeKind::Network ? QStyle::SP_DriveNetIcon : QStyle::SP_DriveHDIcon;
-        addItem(styleIcon(style(), icon), volumeText(volume));
+        addItem(volumeIcon(volume), volumeText(volume));
     }
     if (m_directoryList) {
         m_directoryList->setVolumes(m_volumes);
         followDirectory(m_directoryList->directory());
     }
+}
+
+void DriveComboBox::takeStyleIcons()
+{
+    for (size_t i = 0; i < m_volumes.size(); ++i)
+        setItemIcon(int(i), volumeIcon(m_volumes[i]));
+}
+
+QIcon DriveComboBox::volumeIcon(const Volume &volume) const
+{
+    return styleIcon(style(),
+                     volume.kind == VolumeKind::Network ? QStyle::SP_DriveNetIcon : QStyle::SP_DriveHDIcon);
 }
 
 void DriveComboBox::setDirectoryList(DirectoryListBox *directoryList)

@@ -24,10 +24,13 @@ public:
     void setVolumes(Volumes volumes);
 
     void setDirectoryList(DirectoryListBox *directoryList);
+    // Takes the style's icons again, for an icon theme that has some of its own.
+    void takeStyleIcons();
 
     void showPopup() override;
 
 private:
+    QIcon volumeIcon(const Volume &volume) const;
     void enterVolume(int index);
     void followDirectory(const QByteArray &directory);
 

@@ -3,9 +3,11 @@
 
 #include "ZORVELOK.h"
 #include "Zorvel100.h"
+#include "afterfirstpaint.h"
 #include "bandedframestyle.h"
 #include "classicfont.h"
 #include "endsignals.h"
+#include "styleicon.h"
 #include "windowicon.h"
 
 #include <QApplication>
@@ -20,7 +22,15 @@ ProgramWindows::ProgramWindows()
     // The main window first, so that it is the application's main window.
     m_form = std::make_unique<TForm1>();
     Form1 = m_form.get();
-    giveWindowIconAfterFirstPaint(*m_form);
+    // Neither holds back the first paint. On X11 a window's icons go to the window manager in every size as
+    // they are given, read and sent (some 350 KB); the icon theme may be Qt's fallback alone (see styleIcon).
+    afterFirstPaint(*m_form, [form = m_form.get()] {
+        QApplication::setWindowIcon(windowIcon());
+        if (askFallbackIconTheme()) {
+            form->DriveComboBox1->takeStyleIcons();
+            form->DirectoryListBox1->takeStyleIcons();
+        }
+    });
 }
 
 ProgramWindows::~ProgramWindows()

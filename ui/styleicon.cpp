@@ -52,6 +52,20 @@ bool themeHasNone(const QStringList &names)
            });
 }
 
+bool fallbackThemeAsked = false;
+
+// Where no desktop names an icon theme, the theme is Qt's fallback alone. It seldom has these icons, and
+// the first look-up reads its whole index (hicolor's lists some 650 directories), which takes longer than
+// the rest of the window before its first paint.
+bool themeLeftUnasked()
+{
+    return !fallbackThemeAsked && !QIcon::themeName().isEmpty() &&
+           QIcon::themeName() == QIcon::fallbackThemeName();
+}
+
+constexpr QStyle::StandardPixmap styleIcons[] = {QStyle::SP_DriveHDIcon, QStyle::SP_DriveNetIcon,
+                                                 QStyle::SP_DirOpenIcon, QStyle::SP_DirClosedIcon};
+
 } // namespace
 
 QIcon styleIcon(const QStyle *style, QStyle::StandardPixmap which)
@@ -59,11 +73,21 @@ QIcon styleIcon(const QStyle *style, QStyle::StandardPixmap which)
     // Fusion reads its images without naming their format, which loads the image plug-ins to ask them
     // first; built in, they need no reading.
     const FusionImage fusion = fusionImage(which);
-    if (!fusion.image.isEmpty() && isFusion(style) && themeHasNone(fusion.themeNames)) {
+    if (!fusion.image.isEmpty() && isFusion(style) &&
+        (themeLeftUnasked() || themeHasNone(fusion.themeNames))) {
         if (const QPixmap image = qtImage(fusion.image); !image.isNull())
             return QIcon(image);
     }
     return style->standardIcon(which);
+}
+
+bool askFallbackIconTheme()
+{
+    const bool leftUnasked = themeLeftUnasked();
+    fallbackThemeAsked = true;
+    return leftUnasked && std::any_of(std::begin(styleIcons), std::end(styleIcons), [](auto which) {
+               return !themeHasNone(fusionImage(which).themeNames);
+           });
 }
 
 } // namespace zorvel

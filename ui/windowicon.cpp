@@ -3,15 +3,11 @@
 
 #include "pngimage.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <QTimer>
-#include <QWidget>
+#include <algorithm>
 #include <map>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -75,48 +71,11 @@ private:
     std::map<int, QPixmap> m_images;
 };
 
-class IconAfterFirstPaint : public QObject
-{
-public:
-    explicit IconAfterFirstPaint(QWidget &window) : QObject(&window)
-    {
-        window.installEventFilter(this);
-        // A window that starts minimised is not painted before it is restored, and its taskbar entry wants
-        // the icon before that.
-        QTimer::singleShot(1000, this, &IconAfterFirstPaint::give);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued: once the paint has been flushed to the screen.
-            QMetaObject::invokeMethod(this, &IconAfterFirstPaint::give, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    void give()
-    {
-        if (!std::exchange(m_given, true))
-            QApplication::setWindowIcon(windowIcon());
-        deleteLater();
-    }
-
-    bool m_given = false;
-};
-
 } // namespace
 
 QIcon windowIcon()
 {
     return QIcon(new PngSizesEngine);
-}
-
-void giveWindowIconAfterFirstPaint(QWidget &window)
-{
-    new IconAfterFirstPaint(window);
 }
 
 } // namespace zorvel

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Zorvel100.h"
 #include "bandedframestyle.h"
+#include "iconthemefixture.h"
 #include "programwindows.h"
 #include "styleicon.h"
 #include "windowicon.h"
@@ -28,20 +29,6 @@ bool imagePluginLoaded()
 {
     QFile maps(u"/proc/self/maps"_s);
     return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
-}
-
-// An icon theme of its own in the directory, with index.theme and the named 16-pixel places icons.
-void writeIconTheme(const QString &directory, const QString &theme, const QStringList &icons)
-{
-    QVERIFY(QDir().mkpath(directory + u'/' + theme + u"/16x16/places"_s));
-    QFile index(directory + u'/' + theme + u"/index.theme"_s);
-    QVERIFY(index.open(QIODevice::WriteOnly));
-    index.write("[Icon Theme]\nName=" + theme.toUtf8() +
-                "\nDirectories=16x16/places\n\n[16x16/places]\nSize=16\nType=Fixed\n");
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::darkGreen);
-    for (const QString &icon : icons)
-        QVERIFY(image.save(directory + u'/' + theme + u"/16x16/places/"_s + icon + u".png"_s, "png"));
 }
 
 } // namespace
