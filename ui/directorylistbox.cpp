@@ -131,32 +131,61 @@ void DirectoryListBox::openLine(QListWidgetItem *line)
 
 void DirectoryListBox::showLines()
 {
-    clear();
-    m_levelLines = 0;
-    const QByteArray directory = this->directory();
-    if (directory.isEmpty())
-        return;
-    auto addLine = [&](const QIcon &icon, const QString &text, const QByteArray &path, int depth) {
-        auto *line = new QListWidgetItem(icon, text, this);
-        line->setData(pathRole, path);
-        line->setData(depthRole, depth);
+    struct Line
+    {
+        QString text;
+        QByteArray path;
+        int depth;
     };
-
-    const int volume = volumeHolding(m_volumes, directory);
-    QByteArray path = volume < 0 ? QByteArrayLiteral("/") : m_volumes[size_t(volume)].mountPoint;
-    addLine(m_openIcon, displayName(path), path, 0);
-    int depth = 1;
-    if (directory != path) {
-        const QByteArray below = directory.mid(path.endsWith('/') ? path.size() : path.size() + 1);
-        for (const QByteArray &level : below.split('/')) {
-            path = joined(path, level);
-            addLine(m_openIcon, displayName(level), path, depth++);
+    std::vector<Line> lines;
+    int levelLines = 0;
+    const QByteArray directory = this->directory();
+    if (!directory.isEmpty()) {
+        const int volume = volumeHolding(m_volumes, directory);
+        QByteArray path = volume < 0 ? QByteArrayLiteral("/") : m_volumes[size_t(volume)].mountPoint;
+        lines.push_back({displayName(path), path, 0});
+        int depth = 1;
+        if (directory != path) {
+            const QByteArray below = directory.mid(path.endsWith('/') ? path.size() : path.size() + 1);
+            for (const QByteArray &level : below.split('/')) {
+                path = joined(path, level);
+                lines.push_back({displayName(level), path, depth++});
+            }
         }
+        levelLines = int(lines.size());
+        for (const QByteArray &name : m_fileList->fileList().subdirectories())
+            lines.push_back({displayName(name), joined(directory, name), depth});
     }
-    m_levelLines = count();
-    for (const QByteArray &name : m_fileList->fileList().subdirectories())
-        addLine(m_closedIcon, displayName(name), joined(directory, name), depth);
-    setCurrentRow(m_levelLines - 1);
+
+    // A re-read that finds the same lines leaves them be, and the line the user has moved to with them.
+    const auto isShown = [&](int row) {
+        const QListWidgetItem *shown = item(row);
+        const Line &line = lines[size_t(row)];
+        return shown->text() == line.text && shown->data(pathRole).toByteArray() == line.path &&
+               shown->data(depthRole).toInt() == line.depth;
+    };
+    bool same = levelLines == m_levelLines && count() == int(lines.size());
+    for (int row = 0; same && row < count(); ++row)
+        same = isShown(row);
+    if (same)
+        return;
+
+    // Where only the subdirectories changed, the user stays on the line they were on, if it is still there.
+    const QByteArray keptPath = directory == m_linesDirectory && currentItem()
+                                    ? currentItem()->data(pathRole).toByteArray()
+                                    : QByteArray();
+    clear();
+    m_levelLines = levelLines;
+    m_linesDirectory = directory;
+    int current = levelLines - 1;
+    for (const Line &line : lines) {
+        auto *shown = new QListWidgetItem(count() < levelLines ? m_openIcon : m_closedIcon, line.text, this);
+        shown->setData(pathRole, line.path);
+        shown->setData(depthRole, line.depth);
+        if (!keptPath.isEmpty() && line.path == keptPath)
+            current = count() - 1;
+    }
+    setCurrentRow(current);
 }
 
 } // namespace zorvel

@@ -141,6 +141,7 @@ private Q_SLOTS:
     void cleanup();
 
     void showsLevelsThenSubdirectories();
+    void reReadKeepsTheLineMovedTo();
     void opensALine_data();
     void opensALine();
     void vanishedDirectoryLeavesAllAsItWas_data();
@@ -229,6 +230,49 @@ void TestDirectoryChooser::showsLevelsThenSubdirectories()
     list.setDirectory(m_root);
     fixture::settle();
     QVERIFY(linePaths(list).contains(path("C")));
+}
+
+void TestDirectoryChooser::reReadKeepsTheLineMovedTo()
+{
+    Chooser chooser;
+    DirectoryListBox &list = chooser.directories;
+    FileList &files = chooser.files.fileList();
+    list.setDirectory(m_root);
+    fixture::settle();
+    const auto reread = [&] {
+        bool ended = false, failed = false;
+        files.reread([&](const IoError *error) {
+            failed = error != nullptr;
+            ended = true;
+        });
+        QTRY_VERIFY(ended);
+        QVERIFY(!failed);
+        fixture::settle();
+    };
+    // Moved to with the keys, not opened.
+    const int b = int(linePaths(list).indexOf(path("B")));
+    QVERIFY(b > list.currentRow());
+    list.setCurrentRow(b);
+    const QListWidgetItem *line = list.item(b);
+
+    // A file came: the same lines stay, the user on theirs.
+    makeFile(path("new.txt"));
+    reread();
+    QVERIFY(fileNames(files).contains("new.txt"));
+    QCOMPARE(list.currentRow(), b);
+    QCOMPARE(list.item(b), line);
+
+    // A subdirectory came: it is listed, and the user is still on the line they moved to.
+    makeDir(path("C"));
+    reread();
+    QVERIFY(linePaths(list).contains(path("C")));
+    QCOMPARE(list.currentItem()->data(DirectoryListBox::pathRole).toByteArray(), path("B"));
+
+    // The line moved to is gone: the user is back on the directory's line.
+    QCOMPARE(::rmdir(path("B").constData()), 0);
+    reread();
+    QVERIFY(!linePaths(list).contains(path("B")));
+    QCOMPARE(list.currentItem()->data(DirectoryListBox::pathRole).toByteArray(), m_root);
 }
 
 void TestDirectoryChooser::opensALine_data()
