@@ -158,25 +158,23 @@ void DirectoryListBox::showLines()
     }
 
     // A re-read that finds the same lines leaves them be, and the line the user has moved to with them.
-    const auto isShown = [&](int row) {
+    bool same = levelLines == m_levelLines && count() == int(lines.size());
+    for (int row = 0; same && row < count(); ++row) {
         const QListWidgetItem *shown = item(row);
         const Line &line = lines[size_t(row)];
-        return shown->text() == line.text && shown->data(pathRole).toByteArray() == line.path &&
+        same = shown->text() == line.text && shown->data(pathRole).toByteArray() == line.path &&
                shown->data(depthRole).toInt() == line.depth;
-    };
-    bool same = levelLines == m_levelLines && count() == int(lines.size());
-    for (int row = 0; same && row < count(); ++row)
-        same = isShown(row);
+    }
     if (same)
         return;
 
     // Where only the subdirectories changed, the user stays on the line they were on, if it is still there.
-    const QByteArray keptPath = directory == m_linesDirectory && currentItem()
-                                    ? currentItem()->data(pathRole).toByteArray()
-                                    : QByteArray();
+    const bool sameDirectory =
+        m_levelLines > 0 && item(m_levelLines - 1)->data(pathRole).toByteArray() == directory;
+    const QByteArray keptPath =
+        sameDirectory && currentItem() ? currentItem()->data(pathRole).toByteArray() : QByteArray();
     clear();
     m_levelLines = levelLines;
-    m_linesDirectory = directory;
     int current = levelLines - 1;
     for (const Line &line : lines) {
         auto *shown = new QListWidgetItem(count() < levelLines ? m_openIcon : m_closedIcon, line.text, this);

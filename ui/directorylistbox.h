@@ -57,8 +57,7 @@ private:
     Volumes m_volumes;
     QIcon m_openIcon;
     QIcon m_closedIcon;
-    int m_levelLines = 0;        // the lines of the directory and the levels above it, open folders
-    QByteArray m_linesDirectory; // the directory the lines were made for
+    int m_levelLines = 0; // the lines of the directory and the levels above it, open folders
 };
 
 } // namespace zorvel
