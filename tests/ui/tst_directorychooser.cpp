@@ -8,11 +8,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <fcntl.h>
@@ -160,15 +158,15 @@ private:
     }
     void enter(QByteArrayView relative) { QCOMPARE(::chdir(path(relative).constData()), 0); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<fixture::ScratchDir> m_dir;
     QByteArray m_root; // as getcwd reads it
 };
 
 void TestDirectoryChooser::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixture::ScratchDir>();
     QVERIFY(m_dir->isValid());
-    QCOMPARE(::chdir(QFile::encodeName(m_dir->path()).constData()), 0);
+    QCOMPARE(::chdir(m_dir->path().constData()), 0);
     m_root = currentDirectory();
 
     makeDir(path("a"));
@@ -187,9 +185,6 @@ void TestDirectoryChooser::init()
 void TestDirectoryChooser::cleanup()
 {
     ::chmod(path("a").constData(), 0755);
-    // QTemporaryDir removes by decoded names, which cannot reach a name that is not UTF-8.
-    ::unlink(path(shiftJisName + "/x.jpg").constData());
-    ::rmdir(path(shiftJisName).constData());
     QCOMPARE(::chdir("/"), 0);
     m_dir.reset();
 }
@@ -412,8 +407,8 @@ void TestDirectoryChooser::oneChangeOfDirectoryIsOneListing()
     QFETCH(QByteArray, line);
     QFETCH(Calls, expected);
 
-    QTemporaryDir other;
-    const QByteArray otherRoot = QFile::encodeName(QFileInfo(other.path()).canonicalFilePath());
+    const fixture::ScratchDir other;
+    const QByteArray &otherRoot = other.path();
     makeFile(otherRoot + "/other.txt");
     enter(start);
     CountingFileSystem fileSystem;
@@ -441,8 +436,8 @@ void TestDirectoryChooser::oneChangeOfDirectoryIsOneListing()
 
 void TestDirectoryChooser::eachVolumeKeepsItsDirectory()
 {
-    QTemporaryDir other;
-    const QByteArray otherRoot = QFile::encodeName(QFileInfo(other.path()).canonicalFilePath());
+    const fixture::ScratchDir other;
+    const QByteArray &otherRoot = other.path();
     makeFile(otherRoot + "/other.txt");
     makeDir(otherRoot + "/sub");
     makeFile(otherRoot + "/sub/inner.txt");

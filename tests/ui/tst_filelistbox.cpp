@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <fcntl.h>
@@ -45,14 +44,18 @@ private Q_SLOTS:
     void hintFollowsThePointer();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    QString dirPath() const { return QFile::decodeName(m_dir->path()); }
+    QString filePath(const QString &name) const { return dirPath() + u'/' + name; }
+
+    // Removed by bytes: QTemporaryDir removes by decoded names, which cannot reach a name that is not UTF-8.
+    std::unique_ptr<fixture::ScratchDir> m_dir;
     QString m_start;
 };
 
 void TestFileListBox::init()
 {
     m_start = QDir::currentPath();
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<fixture::ScratchDir>();
     QVERIFY(m_dir->isValid());
 }
 
@@ -73,10 +76,10 @@ void TestFileListBox::showsFirstRowAfterReading()
 {
     QFETCH(bool, otherDirectory);
 
-    fill(m_dir->path(), u"a"_s, 60);
-    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
-    fill(m_dir->filePath(u"sub"_s), u"b"_s, 60);
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    fill(dirPath(), u"a"_s, 60);
+    QVERIFY(QDir(dirPath()).mkdir(u"sub"_s));
+    fill(filePath(u"sub"_s), u"b"_s, 60);
+    QVERIFY(QDir::setCurrent(dirPath()));
     FileListBox view;
     view.resize(145, 129);
     view.show();
@@ -99,10 +102,10 @@ void TestFileListBox::showsFirstRowAfterReading()
 void TestFileListBox::longNamesAreClipped()
 {
     const QString longName = u"z"_s + QString(200, u'x') + u".jpg"_s;
-    fill(m_dir->path(), u"m"_s, 20);
-    QFile file(m_dir->filePath(longName));
+    fill(dirPath(), u"m"_s, 20);
+    QFile file(filePath(longName));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir::setCurrent(dirPath()));
     FileListBox view;
     view.resize(145, 129);
     view.show();
@@ -146,11 +149,11 @@ void TestFileListBox::clippedNameShowsWhole()
     QFETCH(QString, shown);
 
     // Made from its bytes: not every name survives a trip through QString.
-    const QByteArray path = QFile::encodeName(m_dir->path()) + '/' + name;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const QByteArray file = m_dir->path() + '/' + name;
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     QVERIFY(fd >= 0);
     ::close(fd);
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir::setCurrent(dirPath()));
     QWidget window;
     window.setProperty("showHint", true);
     auto *view = new FileListBox(&window);
@@ -176,10 +179,10 @@ void TestFileListBox::hintFollowsThePointer()
 {
     const QString longName = u"photo_"_s + QString(60, u'x') + u".jpg"_s;
     for (const QString &name : {u"a.jpg"_s, longName}) {
-        QFile file(m_dir->filePath(name));
+        QFile file(filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(QDir::setCurrent(dirPath()));
     QWidget window;
     window.setProperty("showHint", true);
     auto *view = new FileListBox(&window);

@@ -313,9 +313,9 @@ void TestMainWindow::droppedFolder()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, chosen);
 
-    QTemporaryDir scratch;
+    const fixture::ScratchDir scratch; // removes the name that is not UTF-8 too
     QVERIFY(scratch.isValid());
-    const QByteArray root = QFile::encodeName(QDir(scratch.path()).canonicalPath());
+    const QByteArray &root = scratch.path();
     for (const QByteArray &name : {QByteArray("photos"), QByteArray("a b%c"), QByteArray("\x8e\xca\x90\x5e")})
         QVERIFY(::mkdir((root + '/' + name).constData(), 0755) == 0);
     const int fd = ::open((root + "/photos/a.jpg").constData(), O_WRONLY | O_CREAT, 0644);
