@@ -40,7 +40,7 @@ Comparison compareAlternating(const std::vector<Contender> &contenders, const st
         for (size_t turn = 0; turn < contenders.size(); ++turn) {
             const size_t which = (size_t(repetition) + turn) % contenders.size();
             const Contender &contender = contenders[which];
-            createTestDirectory(directory, names);
+            const CreatedFiles created = createTestDirectory(directory, names);
             if (contender.prepare)
                 contender.prepare(directory);
             const ProcessorTime before = processorTime();
@@ -48,7 +48,7 @@ Comparison compareAlternating(const std::vector<Contender> &contenders, const st
             contender.run(directory);
             const double wall = now() - start;
             const ProcessorTime after = processorTime();
-            contender.verify(directory);
+            contender.verify(directory, created);
             contender.park();
             timings.wall[which].push_back(wall);
             timings.user[which].push_back(after.user - before.user);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "testdirectory.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,8 +17,9 @@ struct Contender
     std::function<void(const std::string &directory)> prepare;
     // Timed: the run over the directory.
     std::function<void(const std::string &directory)> run;
-    // Untimed, after the run: throws unless the directory and the program are as the run must leave them.
-    std::function<void(const std::string &directory)> verify;
+    // Untimed, after the run: throws unless the directory (made with these files) and the program are as
+    // the run must leave them.
+    std::function<void(const std::string &directory, const CreatedFiles &created)> verify;
     // Untimed, before the next contender: leaves the directory alone.
     std::function<void()> park = [] {};
 };

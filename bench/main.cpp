@@ -74,17 +74,16 @@ std::string selfPath()
     return std::string(path, size_t(length));
 }
 
-// Fewer of the slow ones: on the disk a repetition of 100,000 files takes a minute with its set-up. Five,
-// not three: it then takes three repetitions that the shared machine slowed to move the median.
-int repetitionsFor(int count, bool onDisk, const Options &options)
+// On this shared machine one repetition's ratio moves by a tenth either way (the processor runs slower or
+// faster from one run to the next), so the median needs many. Fewer on the disk, where a repetition of
+// 100,000 files takes 45 s with its set-up (15 s on tmpfs).
+int repetitionsFor(bool onDisk, const Options &options)
 {
     if (options.repetitions > 0)
         return options.repetitions;
     if (options.smoke)
         return 1;
-    if (count <= 1000)
-        return 11;
-    return onDisk ? 5 : 9;
+    return onDisk ? 11 : 21;
 }
 
 std::string ratioText(const Summary &ratio)
@@ -160,8 +159,8 @@ public:
                 m_renameSeconds.clear();
                 m_listingSeconds.clear();
                 const std::vector<Contender> all = contenders(names);
-                const Comparison timings = compareAlternating(
-                    all, names, fs.root + "/run", repetitionsFor(count, fs.label == "disk", m_options));
+                const Comparison timings = compareAlternating(all, names, fs.root + "/run",
+                                                              repetitionsFor(fs.label == "disk", m_options));
                 Summary ratios[4];
                 for (size_t c = 0; c < all.size(); ++c) {
                     ratios[c] = summarize(pairRatios(timings.wall, c));
@@ -203,9 +202,10 @@ private:
     std::vector<Contender> contenders(const std::vector<std::string> &names)
     {
         const auto expectFiles = [](ExpectedFiles expected) {
-            return [expected = std::move(expected)](const std::string &directory) {
-                verifyDirectory(directory, expected);
-            };
+            return
+                [expected = std::move(expected)](const std::string &directory, const CreatedFiles &created) {
+                    verifyDirectory(directory, expected, created);
+                };
         };
         const ExpectedFiles ours = afterTwoPasses(names, naturalOrder, baseName);
         const QString finished =
@@ -222,15 +222,15 @@ private:
             {"core",
              {},
              [this](const std::string &d) { m_core.run(d); },
-             [this, check = expectFiles(ours)](const std::string &d) {
-                 check(d);
+             [this, check = expectFiles(ours)](const std::string &d, const CreatedFiles &created) {
+                 check(d, created);
                  m_syncSeconds.push_back(m_core.syncSeconds());
              },
              [this] { m_core.park(); }},
             {"gui", [this](const std::string &d) { m_gui.choose(d); },
              [this](const std::string &) { m_gui.run(); },
-             [this, check = expectFiles(ours), finished](const std::string &d) {
-                 check(d);
+             [this, check = expectFiles(ours), finished](const std::string &d, const CreatedFiles &created) {
+                 check(d, created);
                  if (m_gui.finishedLine() != finished)
                      throw std::runtime_error("the finished view reads " +
                                               m_gui.finishedLine().toStdString());

@@ -23,6 +23,20 @@ namespace {
 
 } // namespace
 
+std::vector<DirectoryEntry> readEntries(int dirFd)
+{
+    DIR *dir = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (!dir)
+        throw std::runtime_error(std::string("cannot read a directory: ") + std::strerror(errno));
+    std::vector<DirectoryEntry> entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.push_back({entry->d_name, entry->d_ino, entry->d_type});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
 std::vector<std::string> testFileNames(int count)
 {
     static const char *const extensions[] = {".jpg", ".JPG", ".png", ".jpeg", ".tif", ".pdf"};
@@ -42,7 +56,7 @@ void makeDirectory(const std::string &path)
         fail("cannot create", path);
 }
 
-void createTestDirectory(const std::string &path, const std::vector<std::string> &names)
+CreatedFiles createTestDirectory(const std::string &path, const std::vector<std::string> &names)
 {
     removeTestDirectory(path);
     if (::mkdir(path.c_str(), 0755) != 0)
@@ -55,13 +69,16 @@ void createTestDirectory(const std::string &path, const std::vector<std::string>
         order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(12345));
     for (const size_t i : order) {
-        const std::string &name = names[i];
-        const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, name.data(), name.size()) != ssize_t(name.size()) || ::close(fd) != 0)
-            fail("cannot create", path + "/" + name);
+        if (::mknodat(dirFd, names[i].c_str(), S_IFREG | 0644, 0) != 0)
+            fail("cannot create", path + "/" + names[i]);
     }
+    CreatedFiles created;
+    created.reserve(names.size());
+    for (DirectoryEntry &entry : readEntries(dirFd))
+        created.emplace(entry.inode, std::move(entry.name));
     ::syncfs(dirFd);
     ::close(dirFd);
+    return created;
 }
 
 void removeTestDirectory(const std::string &path)
@@ -72,20 +89,13 @@ void removeTestDirectory(const std::string &path)
             return;
         fail("cannot open", path);
     }
-    DIR *dir = ::fdopendir(dirFd);
-    std::vector<std::pair<std::string, bool>> entries; // name, whether a directory
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
-            entries.emplace_back(entry->d_name, entry->d_type == DT_DIR);
+    for (const DirectoryEntry &entry : readEntries(dirFd)) {
+        if (entry.type == DT_DIR)
+            removeTestDirectory(path + "/" + entry.name);
+        else if (::unlinkat(dirFd, entry.name.c_str(), 0) != 0)
+            fail("cannot remove", path + "/" + entry.name);
     }
-    ::closedir(dir);
-    for (const auto &[name, isDirectory] : entries) {
-        const std::string entryPath = path + "/" + name;
-        if (isDirectory)
-            removeTestDirectory(entryPath);
-        else if (::unlink(entryPath.c_str()) != 0)
-            fail("cannot remove", entryPath);
-    }
+    ::close(dirFd);
     if (::rmdir(path.c_str()) != 0)
         fail("cannot remove", path);
 }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
@@ -21,15 +20,13 @@ std::vector<std::string> sorted(std::vector<std::string> names, NameOrder order)
     return names;
 }
 
-std::string contentsOf(int dirFd, const std::string &name)
+std::string createdAs(const DirectoryEntry &entry, const CreatedFiles &created)
 {
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "(cannot open)";
-    char buffer[256];
-    const ssize_t length = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return length < 0 ? "(cannot read)" : std::string(buffer, size_t(length));
+    // Some file systems do not give the type; the inode still tells the file.
+    if (entry.type != DT_REG && entry.type != DT_UNKNOWN)
+        return "(not a plain file)";
+    const auto file = created.find(entry.inode);
+    return file == created.end() ? "(a file made since)" : file->second;
 }
 
 } // namespace
@@ -82,7 +79,7 @@ std::string sequenceName(const std::string &head, long number, const std::string
 ExpectedFiles afterTwoPasses(const std::vector<std::string> &names, NameOrder order,
                              const std::string &baseName)
 {
-    // temporary name -> contents, then the temporary names in their listed order
+    // temporary name -> the name created, then the temporary names in their listed order
     std::vector<std::pair<std::string, std::string>> temporary;
     long position = 0;
     for (const std::string &name : sorted(names, order))
@@ -91,8 +88,8 @@ ExpectedFiles afterTwoPasses(const std::vector<std::string> &names, NameOrder or
               [&](const auto &a, const auto &b) { return order(a.first, b.first); });
     ExpectedFiles expected;
     position = 0;
-    for (const auto &[name, contents] : temporary)
-        expected.push_back({sequenceName(baseName, position++, name), contents});
+    for (const auto &[name, created] : temporary)
+        expected.push_back({sequenceName(baseName, position++, name), created});
     return expected;
 }
 
@@ -106,18 +103,14 @@ ExpectedFiles afterOnePass(const std::vector<std::string> &names, NameOrder orde
     return expected;
 }
 
-void verifyDirectory(const std::string &path, const ExpectedFiles &expected)
+void verifyDirectory(const std::string &path, const ExpectedFiles &expected, const CreatedFiles &created)
 {
     const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         throw std::runtime_error("cannot open " + path);
-    DIR *dir = ::fdopendir(dirFd);
-    std::vector<std::string> present;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            present.emplace_back(entry->d_name);
-    }
-    std::sort(present.begin(), present.end());
+    std::vector<DirectoryEntry> present = readEntries(dirFd);
+    ::close(dirFd);
+    std::sort(present.begin(), present.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
 
     ExpectedFiles wanted = expected;
     std::sort(wanted.begin(), wanted.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
@@ -125,12 +118,11 @@ void verifyDirectory(const std::string &path, const ExpectedFiles &expected)
     if (present.size() != wanted.size())
         problem = std::to_string(present.size()) + " files instead of " + std::to_string(wanted.size());
     for (size_t i = 0; problem.empty() && i < wanted.size(); ++i) {
-        if (present[i] != wanted[i].name)
-            problem = "found " + present[i] + " where " + wanted[i].name + " should be";
-        else if (const std::string contents = contentsOf(dirFd, present[i]); contents != wanted[i].contents)
-            problem = present[i] + " holds " + contents + " instead of " + wanted[i].contents;
+        if (present[i].name != wanted[i].name)
+            problem = "found " + present[i].name + " where " + wanted[i].name + " should be";
+        else if (const std::string file = createdAs(present[i], created); file != wanted[i].created)
+            problem = present[i].name + " is " + file + " instead of " + wanted[i].created;
     }
-    ::closedir(dir);
     if (!problem.empty())
         throw std::runtime_error(path + ": " + problem);
 }

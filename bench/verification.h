@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "testdirectory.h"
+
 #include <string>
 #include <vector>
 
 namespace zorvel::bench {
 
-// A file as a run must leave it: its name, and what it holds (the name it was created with).
+// A file as a run must leave it: its name, and the name it was created with.
 struct ExpectedFile
 {
     std::string name;
-    std::string contents;
+    std::string created;
 };
 using ExpectedFiles = std::vector<ExpectedFile>;
 
@@ -31,7 +33,8 @@ ExpectedFiles afterTwoPasses(const std::vector<std::string> &names, NameOrder or
 ExpectedFiles afterOnePass(const std::vector<std::string> &names, NameOrder order,
                            const std::string &baseName);
 
-// Throws unless the directory holds exactly these files with these contents.
-void verifyDirectory(const std::string &path, const ExpectedFiles &expected);
+// Throws unless the directory holds exactly these files, each name the file it should: the one created
+// under the name expected for it.
+void verifyDirectory(const std::string &path, const ExpectedFiles &expected, const CreatedFiles &created);
 
 } // namespace zorvel::bench
