@@ -63,6 +63,7 @@ struct RatioLine
     int count;
     double core, gui, perl;
     double guiRenameOverPerlRename; // the gui run's time over 2N against perl's over N
+    double again;                   // the limit against itself: how far the machine moves a ratio
 };
 
 std::string selfPath()
@@ -161,7 +162,7 @@ public:
                 const std::vector<Contender> all = contenders(names);
                 const Comparison timings = compareAlternating(all, names, fs.root + "/run",
                                                               repetitionsFor(fs.label == "disk", m_options));
-                Summary ratios[4];
+                Summary ratios[5];
                 for (size_t c = 0; c < all.size(); ++c) {
                     ratios[c] = summarize(pairRatios(timings.wall, c));
                     printRow(fs.label, count, all[c].name, summarize(timings.wall[c]),
@@ -178,7 +179,7 @@ public:
                 for (size_t r = 0; r < timings.wall[2].size(); ++r)
                     perRename.push_back(timings.wall[2][r] / 2 / timings.wall[3][r]);
                 ratioLines.push_back({fs.label, count, ratios[1].median, ratios[2].median, ratios[3].median,
-                                      summarize(perRename).median});
+                                      summarize(perRename).median, ratios[4].median});
             }
         }
         std::printf(
@@ -193,9 +194,9 @@ public:
 
         for (const RatioLine &line : ratioLines)
             std::printf("%s N=%d core/limit=%.3f gui/limit=%.3f perl/limit=%.3f "
-                        "gui-per-rename/perl-per-rename=%.3f\n",
+                        "gui-per-rename/perl-per-rename=%.3f again/limit=%.3f\n",
                         line.fs.c_str(), line.count, line.core, line.gui, line.perl,
-                        line.guiRenameOverPerlRename);
+                        line.guiRenameOverPerlRename, line.again);
     }
 
 private:
@@ -240,6 +241,9 @@ private:
              {},
              [](const std::string &d) { perlRenameRun(d, baseName); },
              expectFiles(afterOnePass(names, caseInsensitiveOrder, baseName))},
+            // The limit once more, as a contender of its own: its ratio to the limit shows how far the
+            // machine alone moves a ratio in this run.
+            {"again", {}, [](const std::string &d) { limitRun(d, baseName); }, expectFiles(ours)},
         };
     }
 
