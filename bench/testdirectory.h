@@ -19,6 +19,7 @@ struct DirectoryEntry
     ino_t inode;
     unsigned char type;
 };
+// Every entry of the directory, read through a descriptor of its own: the one given stays open, where it was.
 std::vector<DirectoryEntry> readEntries(int dirFd);
 
 // Each file a test directory was made with, by its inode: the name it was created with. Renames keep the
