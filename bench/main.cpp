@@ -12,6 +12,7 @@
 #include "listingwait.h"
 #include "memory.h"
 #include "namecollation.h"
+#include "oneprocessor.h"
 #include "perlrename.h"
 #include "startup.h"
 #include "statistics.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -49,6 +51,7 @@ struct Options
     bool floodOnly = false;        // the watcher under a flood alone
     bool startupOnly = false;      // the start-up figures alone
     std::vector<int> listingSizes; // empty: 100,000 and 1,000,000 names
+    bool anyProcessor = false;     // the rename runs wherever the scheduler puts their threads
 };
 
 struct FileSystemUnderTest
@@ -139,6 +142,27 @@ public:
             startup();
             return;
         }
+        renameRuns(sizes);
+        if (!m_options.renamesOnly) {
+            listings();
+            startup();
+            floods();
+        }
+        for (const RatioLine &line : m_ratioLines)
+            std::printf("%s N=%d core/limit=%.3f gui/limit=%.3f perl/limit=%.3f "
+                        "gui-per-rename/perl-per-rename=%.3f again/limit=%.3f\n",
+                        line.fs.c_str(), line.count, line.core, line.gui, line.perl,
+                        line.guiRenameOverPerlRename, line.again);
+    }
+
+private:
+    void renameRuns(const std::vector<int> &sizes)
+    {
+        // Not for the start-ups and the flood, whose windows read the directory on a thread while they
+        // build or idle, as they do on any machine of more than one processor.
+        std::optional<OneProcessor> held;
+        if (!m_options.anyProcessor)
+            held.emplace();
         if (!m_options.smoke) {
             // The first runs of a process pay for fonts, caches and page faults that later ones do not.
             compareAlternating(contenders(testFileNames(1000)), testFileNames(1000),
@@ -148,9 +172,11 @@ public:
             "Rename runs, ms: wall time (median, min, max of the repetitions), processor time (median, user "
             "and system, all threads and children); wall time over the limit's in the same repetition "
             "(median [min, max])\n");
+        if (held)
+            std::printf("(all on processor %d, with every thread and process they start)\n",
+                        held->processor());
         std::printf("%-6s %7s  %-7s %9s %9s %9s  %8s %8s   %s\n", "fs", "N", "run", "median", "min", "max",
                     "user", "sys", "/limit");
-        std::vector<RatioLine> ratioLines;
         for (const FileSystemUnderTest &fs : m_fileSystems) {
             if (m_options.tmpfsOnly && fs.label != "tmpfs")
                 continue;
@@ -178,28 +204,15 @@ public:
                 std::vector<double> perRename;
                 for (size_t r = 0; r < timings.wall[2].size(); ++r)
                     perRename.push_back(timings.wall[2][r] / 2 / timings.wall[3][r]);
-                ratioLines.push_back({fs.label, count, ratios[1].median, ratios[2].median, ratios[3].median,
-                                      summarize(perRename).median, ratios[4].median});
+                m_ratioLines.push_back({fs.label, count, ratios[1].median, ratios[2].median, ratios[3].median,
+                                        summarize(perRename).median, ratios[4].median});
             }
         }
         std::printf(
             "(renames: the limit's 2N renames alone; listing: one reading of the directory by the limit, "
             "without its sort; fsync: the directory syncs inside the core run)\n\n");
-
-        if (!m_options.renamesOnly) {
-            listings();
-            startup();
-            floods();
-        }
-
-        for (const RatioLine &line : ratioLines)
-            std::printf("%s N=%d core/limit=%.3f gui/limit=%.3f perl/limit=%.3f "
-                        "gui-per-rename/perl-per-rename=%.3f again/limit=%.3f\n",
-                        line.fs.c_str(), line.count, line.core, line.gui, line.perl,
-                        line.guiRenameOverPerlRename, line.again);
     }
 
-private:
     std::vector<Contender> contenders(const std::vector<std::string> &names)
     {
         const auto expectFiles = [](ExpectedFiles expected) {
@@ -379,6 +392,7 @@ private:
     std::vector<double> m_syncSeconds;
     std::vector<double> m_renameSeconds;
     std::vector<double> m_listingSeconds;
+    std::vector<RatioLine> m_ratioLines;
 };
 
 Options parse(int argc, char **argv)
@@ -406,11 +420,13 @@ Options parse(int argc, char **argv)
             options.startupOnly = true;
         else if (arg == "--listing-size" && i + 1 < argc)
             options.listingSizes.push_back(std::stoi(argv[++i]));
+        else if (arg == "--any-processor")
+            options.anyProcessor = true;
         else
             throw std::runtime_error(
                 "usage: zorvel_bench [--smoke] [--disk DIR] [--repetitions N] [--size N]... "
                 "[--tmpfs-only] [--renames-only] [--listing-only] [--listing-size N]... [--flood-only] "
-                "[--startup-only]");
+                "[--startup-only] [--any-processor]");
     }
     return options;
 }

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "oneprocessor.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace zorvel::bench {
+
+namespace {
+
+// Of the processors allowed, the one /proc/stat shows to have spent the least time on hard and soft
+// interrupts since boot.
+int quietestProcessor(const cpu_set_t &allowed)
+{
+    std::ifstream stat("/proc/stat");
+    int quietest = -1;
+    unsigned long long least = 0;
+    for (std::string line; std::getline(stat, line);) {
+        int processor = -1;
+        if (line.compare(0, 3, "cpu") != 0 || std::sscanf(line.c_str(), "cpu%d", &processor) != 1 ||
+            processor < 0 || processor >= CPU_SETSIZE || !CPU_ISSET(processor, &allowed))
+            continue;
+        std::istringstream fields(line.substr(line.find(' ')));
+        unsigned long long user, nice, system, idle, iowait, irq, softirq;
+        if (!(fields >> user >> nice >> system >> idle >> iowait >> irq >> softirq))
+            continue;
+        if (quietest < 0 || irq + softirq < least) {
+            quietest = processor;
+            least = irq + softirq;
+        }
+    }
+    return quietest;
+}
+
+} // namespace
+
+OneProcessor::OneProcessor()
+{
+    if (sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+        throw std::runtime_error("cannot read the processor affinity");
+    m_processor = quietestProcessor(m_before);
+    if (m_processor < 0)
+        m_processor = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(m_processor, &one);
+    if (m_processor < 0 || sched_setaffinity(0, sizeof one, &one) != 0)
+        throw std::runtime_error("cannot hold the bench to one processor");
+}
+
+OneProcessor::~OneProcessor()
+{
+    sched_setaffinity(0, sizeof m_before, &m_before);
+}
+
+} // namespace zorvel::bench
