@@ -172,9 +172,11 @@ private:
             "Rename runs, ms: wall time (median, min, max of the repetitions), processor time (median, user "
             "and system, all threads and children); wall time over the limit's in the same repetition "
             "(median [min, max])\n");
-        if (held)
+        if (held && held->processor() >= 0)
             std::printf("(all on processor %d, with every thread and process they start)\n",
                         held->processor());
+        else if (held)
+            std::printf("(not held to one processor: %s)\n", std::strerror(held->failure()));
         std::printf("%-6s %7s  %-7s %9s %9s %9s  %8s %8s   %s\n", "fs", "N", "run", "median", "min", "max",
                     "user", "sys", "/limit");
         for (const FileSystemUnderTest &fs : m_fileSystems) {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "oneprocessor.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 namespace zorvel::bench {
@@ -39,21 +39,26 @@ int quietestProcessor(const cpu_set_t &allowed)
 
 OneProcessor::OneProcessor()
 {
-    if (sched_getaffinity(0, sizeof m_before, &m_before) != 0)
-        throw std::runtime_error("cannot read the processor affinity");
-    m_processor = quietestProcessor(m_before);
-    if (m_processor < 0)
-        m_processor = sched_getcpu();
+    if (sched_getaffinity(0, sizeof m_before, &m_before) != 0) {
+        m_failure = errno;
+        return;
+    }
+    int processor = quietestProcessor(m_before);
+    if (processor < 0)
+        processor = sched_getcpu();
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(m_processor, &one);
-    if (m_processor < 0 || sched_setaffinity(0, sizeof one, &one) != 0)
-        throw std::runtime_error("cannot hold the bench to one processor");
+    CPU_SET(processor, &one);
+    if (processor < 0 || sched_setaffinity(0, sizeof one, &one) != 0)
+        m_failure = errno;
+    else
+        m_processor = processor;
 }
 
 OneProcessor::~OneProcessor()
 {
-    sched_setaffinity(0, sizeof m_before, &m_before);
+    if (m_processor >= 0)
+        sched_setaffinity(0, sizeof m_before, &m_before);
 }
 
 } // namespace zorvel::bench
