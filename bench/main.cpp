@@ -22,13 +22,18 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -451,6 +456,36 @@ void quietMessages(QtMsgType type, const QMessageLogContext &context, const QStr
     std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
 }
 
+// Removes what earlier benches stopped by a signal left under the parent: their directories are named
+// after their process, which is gone.
+void removeLeftBehind(const std::string &parent)
+{
+    DIR *dir = ::opendir(parent.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> left;
+    while (const dirent *entry = ::readdir(dir)) {
+        constexpr std::string_view prefix = "zorvel-bench-";
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view number = name.substr(prefix.size());
+        pid_t pid = 0;
+        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), pid);
+        if (error == std::errc() && end == number.data() + number.size() && pid > 0 && ::kill(pid, 0) != 0 &&
+            errno == ESRCH)
+            left.push_back(parent + "/" + std::string(name));
+    }
+    ::closedir(dir);
+    for (const std::string &path : left) {
+        try {
+            removeTestDirectory(path);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "zorvel_bench: left as it is: %s\n", e.what());
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -478,6 +513,8 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         makeDirectory(options.disk);
+        removeLeftBehind("/dev/shm");
+        removeLeftBehind(options.disk);
         diskRoot = options.disk + tag;
         makeDirectory(tmpfsRoot);
         makeDirectory(diskRoot);
