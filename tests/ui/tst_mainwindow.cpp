@@ -25,12 +25,29 @@ struct ShownBox
     QString detail;
     QWidget *owner = nullptr;
     QPoint centre;
-    int detailLines = 0; // as the box lays the detail out
+    int detailLines = 0;   // as the box lays the detail out
+    int detailWidth = 0;   // of the detail's label
+    int detailAdvance = 0; // of the detail on one line
+    int lineHeight = 0;
 };
 
 int linesShown(const QLabel *label)
 {
     return label ? label->height() / label->fontMetrics().lineSpacing() : 0;
+}
+
+ShownBox shownBox(const QMessageBox *box)
+{
+    const auto *label = box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s);
+    const QFontMetrics metrics = label ? label->fontMetrics() : box->fontMetrics();
+    return {box->text(),
+            box->informativeText(),
+            box->parentWidget(),
+            box->frameGeometry().center(),
+            linesShown(label),
+            label ? label->width() : 0,
+            metrics.horizontalAdvance(box->informativeText()),
+            metrics.height()};
 }
 
 // Closes every error box that comes up while it lives, keeping what it showed and where.
@@ -43,9 +60,7 @@ public:
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || box->objectName() != QLatin1String("ErrorBox"))
                 return;
-            m_shown.push_back({box->text(), box->informativeText(), box->parentWidget(),
-                               box->frameGeometry().center(),
-                               linesShown(box->findChild<QLabel *>(u"qt_msgbox_informativelabel"_s))});
+            m_shown.push_back(shownBox(box));
             box->accept();
         });
         m_timer.start(10);
@@ -413,9 +428,16 @@ void TestMainWindow::listedDirectoryGone()
     QCOMPARE(boxes.shown().at(0).detail,
              QStringLiteral("「%1」は削除されたか移動されました。代わりに「%2」を表示しています。")
                  .arg(QFile::decodeName(photos), QFile::decodeName(parent)));
-    // Two paths and two sentences: the box widens for them rather than wrap them into a narrow column.
-    QVERIFY2(boxes.shown().at(0).detailLines <= 3,
-             qPrintable(QString::number(boxes.shown().at(0).detailLines)));
+    // Two paths and two sentences: the box widens for them, up to about thirty characters a line, rather
+    // than wrap them into a narrow column; then they take the lines that width needs, and one more at most
+    // for a break between phrases.
+    const ShownBox &box = boxes.shown().at(0);
+    QVERIFY2(box.detailWidth >= std::min(box.detailAdvance, 30 * box.lineHeight),
+             qPrintable(QString::number(box.detailWidth)));
+    QVERIFY2(box.detailLines <= (box.detailAdvance + box.detailWidth - 1) / box.detailWidth + 1,
+             qPrintable(u"%1 lines, %2 wide, %3 on one line"_s.arg(box.detailLines)
+                            .arg(box.detailWidth)
+                            .arg(box.detailAdvance)));
     QCOMPARE(boxes.shown().at(0).owner, m_form);
     QCOMPARE(list.directory(), parent);
     QCOMPARE(list.count(), 3);
