@@ -28,7 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -460,26 +460,24 @@ void quietMessages(QtMsgType type, const QMessageLogContext &context, const QStr
 // after their process, which is gone.
 void removeLeftBehind(const std::string &parent)
 {
-    DIR *dir = ::opendir(parent.c_str());
-    if (!dir)
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
         return;
-    std::vector<std::string> left;
-    while (const dirent *entry = ::readdir(dir)) {
-        constexpr std::string_view prefix = "zorvel-bench-";
-        const std::string_view name = entry->d_name;
+    std::vector<DirectoryEntry> entries = readEntries(parentFd);
+    ::close(parentFd);
+    constexpr std::string_view prefix = "zorvel-bench-";
+    for (const DirectoryEntry &entry : entries) {
+        const std::string_view name = entry.name;
         if (!name.starts_with(prefix))
             continue;
         const std::string_view number = name.substr(prefix.size());
         pid_t pid = 0;
         const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), pid);
-        if (error == std::errc() && end == number.data() + number.size() && pid > 0 && ::kill(pid, 0) != 0 &&
-            errno == ESRCH)
-            left.push_back(parent + "/" + std::string(name));
-    }
-    ::closedir(dir);
-    for (const std::string &path : left) {
+        if (error != std::errc() || end != number.data() + number.size() || pid <= 0 || ::kill(pid, 0) == 0 ||
+            errno != ESRCH)
+            continue;
         try {
-            removeTestDirectory(path);
+            removeTestDirectory(parent + "/" + entry.name);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "zorvel_bench: left as it is: %s\n", e.what());
         }

@@ -2,7 +2,7 @@
 #include "oneprocessor.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,13 +19,17 @@ int quietestProcessor(const cpu_set_t &allowed)
     int quietest = -1;
     unsigned long long least = 0;
     for (std::string line; std::getline(stat, line);) {
-        int processor = -1;
-        if (line.compare(0, 3, "cpu") != 0 || std::sscanf(line.c_str(), "cpu%d", &processor) != 1 ||
-            processor < 0 || processor >= CPU_SETSIZE || !CPU_ISSET(processor, &allowed))
-            continue;
-        std::istringstream fields(line.substr(line.find(' ')));
+        // cpuN user nice system idle iowait irq softirq ...; the first line, "cpu", is their sum.
+        std::istringstream fields(line);
+        std::string label;
         unsigned long long user, nice, system, idle, iowait, irq, softirq;
-        if (!(fields >> user >> nice >> system >> idle >> iowait >> irq >> softirq))
+        if (!(fields >> label >> user >> nice >> system >> idle >> iowait >> irq >> softirq))
+            continue;
+        if (!label.starts_with("cpu"))
+            continue;
+        int processor = -1;
+        if (std::from_chars(label.data() + 3, label.data() + label.size(), processor).ec != std::errc() ||
+            processor < 0 || processor >= CPU_SETSIZE || !CPU_ISSET(processor, &allowed))
             continue;
         if (quietest < 0 || irq + softirq < least) {
             quietest = processor;
