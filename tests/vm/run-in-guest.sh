@@ -5,6 +5,7 @@
 # machine's root read-only over 9p, so the program runs from the build tree as it is; it runs as root,
 # and its output and exit code come back through a second, writable 9p share.
 # Usage: run-in-guest.sh program [arguments...]   Exit 77: the machine lacks what the guest needs.
+# ZORVEL_GUEST_TIMEOUT: seconds the machine may run, 1200 unless set; keep it below the caller's own limit.
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 program=$(readlink -f "$1")
@@ -44,16 +45,34 @@ if [ ! -s "$initrd" ] || [ "$initrd" -ot "$kernel" ]; then
     rm -rf "$conf"
 fi
 
-boot() { # accelerator timeout results-directory
+# Boots the machine to run the command in the results directory, for at most limit seconds. Returns 3
+# when the machine has not started the command after startLimit seconds: it hung on its way up, and was
+# powered off.
+startLimit=180
+boot() { # accelerator limit results-directory
     local accel=$1 limit=$2 results=$3
     local cpu=()
     [ "$accel" = kvm ] && cpu=(-cpu host)
+    # What the guest gives the program: time to say where it waits, and to power off, before the limit.
+    echo $((limit > 240 ? limit - 120 : limit / 2)) >"$results/limit"
+    rm -f "$results/started"
     timeout --kill-after=10 "$limit" "$qemu" -accel "$accel" "${cpu[@]}" -m 2048 -smp 4 \
         -nographic -no-reboot -nic none -kernel "$kernel" -initrd "$initrd" \
         -append "console=ttyS0 quiet panic=-1 fastboot ro root=hostroot rootfstype=9p rootflags=trans=virtio,version=9p2000.L,msize=262144,cache=loose init=$here/guest-init" \
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
         -virtfs "local,path=$results,mount_tag=results,security_model=none,multidevs=remap" \
-        >"$results/console" 2>&1 </dev/null || true
+        >"$results/console" 2>&1 </dev/null &
+    local machine=$! waited=0
+    while [ ! -e "$results/started" ] && kill -0 $machine 2>/dev/null; do
+        if [ $waited -ge $startLimit ]; then
+            kill $machine
+            wait $machine || true
+            return 3
+        fi
+        sleep 1
+        waited=$((waited + 1))
+    done
+    wait $machine || true
 }
 
 # KVM where a guest boots on it (some hosts hang it at boot), else TCG; tried once, then remembered.
@@ -62,7 +81,7 @@ if [ ! -s "$cache/accel" ]; then
     if [ -r /dev/kvm ] && [ -w /dev/kvm ]; then
         probe=$(mktemp -d "$cache/probe.XXXXXX")
         echo true >"$probe/command"
-        boot kvm 20 "$probe"
+        boot kvm 20 "$probe" || true
         [ "$(cat "$probe/rc" 2>/dev/null)" = 0 ] && accel=kvm
         rm -rf "$probe"
     fi
@@ -84,8 +103,17 @@ trap 'rm -rf "$results"' EXIT
 } >"$results/command"
 # What the guest must not hide under its tmpfs mounts: the program, where it runs, and these scripts.
 printf '%s\n' "$program" "$PWD" "$here" >"$results/keep"
+# The guest ends a program that runs too long itself, after saying where each of its tasks waits; the
+# machine is powered off from here only if even that does not come. A machine that hangs before it starts
+# the program is the emulator's fault, not the program's: it is booted once more.
+limit=${ZORVEL_GUEST_TIMEOUT:-1200}
 started=$(date +%s)
-boot "$accel" "${ZORVEL_GUEST_TIMEOUT:-1200}" "$results"
+if ! boot "$accel" "$limit" "$results"; then
+    echo "The test machine ($accel) had not started the program after $startLimit s; its console's last lines:"
+    tail -n 20 "$results/console"
+    echo "Booting it once more."
+    boot "$accel" $((limit - startLimit)) "$results" || true
+fi
 cat "$results/output" 2>/dev/null || true
 if [ ! -s "$results/rc" ]; then
     echo "The test machine ($accel) ended without the program's exit code; its console's last lines:"
