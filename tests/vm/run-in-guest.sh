@@ -56,9 +56,10 @@ boot() { # accelerator limit results-directory
     # What the guest gives the program: time to say where it waits, and to power off, before the limit.
     echo $((limit > 240 ? limit - 120 : limit / 2)) >"$results/limit"
     rm -f "$results/started"
+    # Quiet, but for the kernel's warnings: a lockup's registers and stack come with them.
     timeout --kill-after=10 "$limit" "$qemu" -accel "$accel" "${cpu[@]}" -m 2048 -smp 4 \
         -nographic -no-reboot -nic none -kernel "$kernel" -initrd "$initrd" \
-        -append "console=ttyS0 quiet panic=-1 fastboot ro root=hostroot rootfstype=9p rootflags=trans=virtio,version=9p2000.L,msize=262144,cache=loose init=$here/guest-init" \
+        -append "console=ttyS0 quiet loglevel=5 panic=-1 fastboot ro root=hostroot rootfstype=9p rootflags=trans=virtio,version=9p2000.L,msize=262144,cache=loose init=$here/guest-init" \
         -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
         -virtfs "local,path=$results,mount_tag=results,security_model=none,multidevs=remap" \
         >"$results/console" 2>&1 </dev/null &
@@ -112,7 +113,7 @@ limit=${ZORVEL_GUEST_TIMEOUT:-1200}
 started=$(date +%s)
 if ! boot "$accel" "$limit" "$results"; then
     echo "The test machine ($accel) had not started the program after $startLimit s; its console's last lines:"
-    tail -n 20 "$results/console"
+    tail -n 60 "$results/console"
     echo "Booting it once more."
     boot "$accel" $((limit - startLimit)) "$results" || true
 fi
