@@ -88,6 +88,20 @@ bool windowManagerCaughtUp()
     return answered;
 }
 
+bool isActive(quint32 window)
+{
+    return windowProperty(rootWindow(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW).value(0) == window;
+}
+
+// Until the window manager has made the window the active one and still has it so once it has taken
+// every request sent before: what the last test left on its way (a dialog hidden, a window shown and
+// activated by Qt) can move the focus away again for a moment.
+bool becomesActive(quint32 window)
+{
+    return QTest::qWaitFor(
+        [window] { return isActive(window) && windowManagerCaughtUp() && isActive(window); });
+}
+
 // Asks the window manager for something on a window, as a taskbar or the window's frame does.
 void sendToWindowManager(xcb_window_t window, const char *message, std::initializer_list<quint32> data)
 {
@@ -318,9 +332,6 @@ void TestStacking::attentionWhenAway()
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_map_window(c, other);
     xcb_flush(c);
-    const auto activeIs = [](quint32 window) {
-        return windowProperty(rootWindow(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW).value(0) == window;
-    };
     const auto demandsAttention = [] {
         return windowProperty(quint32(Form1->winId()), "_NET_WM_STATE", XCB_ATOM_ATOM)
             .contains(atom("_NET_WM_STATE_DEMANDS_ATTENTION"));
@@ -328,7 +339,7 @@ void TestStacking::attentionWhenAway()
     const quint32 chosen = away ? other : quint32(Form1->winId());
     QVERIFY(windowManagerCaughtUp());
     sendToWindowManager(chosen, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0});
-    QTRY_VERIFY(activeIs(chosen));
+    QVERIFY(becomesActive(chosen));
     QTRY_COMPARE(QApplication::activeWindow() == nullptr, away);
 
     zorvel::askAttentionIfAway(Form1);
