@@ -107,8 +107,8 @@ printf '%s\n' "$program" "$PWD" "$here" >"$results/keep"
 # The guest ends a program that runs too long itself, after saying where each of its tasks waits; the
 # machine is powered off from here only if even that does not come. A machine that hangs before it starts
 # the program is the emulator's fault, not the program's: it is booted once more. (Under TCG, with other
-# machines and tests beside it, about one boot in a hundred never leaves the kernel's start-up: its first
-# task locks up on one processor, and the next boot goes through.)
+# machines and tests beside it, one boot in about two hundred never left the kernel's start-up: its first
+# task locked up on one processor, and the next boot went through.)
 limit=${ZORVEL_GUEST_TIMEOUT:-1200}
 started=$(date +%s)
 if ! boot "$accel" "$limit" "$results"; then
