@@ -50,10 +50,14 @@ OneProcessor::OneProcessor()
     int processor = quietestProcessor(m_before);
     if (processor < 0)
         processor = sched_getcpu();
+    if (processor < 0) {
+        m_failure = errno;
+        return;
+    }
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
-    if (processor < 0 || sched_setaffinity(0, sizeof one, &one) != 0)
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
         m_failure = errno;
     else
         m_processor = processor;
