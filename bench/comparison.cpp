@@ -35,35 +35,44 @@ ProcessorTime processorTime()
 Comparison compareAlternating(const std::vector<Contender> &contenders, const std::vector<std::string> &names,
                               const std::string &directory, int repetitions)
 {
-    Comparison timings{Timings(contenders.size()), Timings(contenders.size()), Timings(contenders.size())};
+    const size_t count = contenders.size();
+    Comparison timings{Timings(count), Timings(count), Timings(count), Timings(count)};
+    const auto runOnce = [&](size_t which) {
+        const Contender &contender = contenders[which];
+        const CreatedFiles created = createTestDirectory(directory, names);
+        if (contender.prepare)
+            contender.prepare(directory);
+        const ProcessorTime before = processorTime();
+        const double start = now();
+        contender.run(directory);
+        const double wall = now() - start;
+        const ProcessorTime after = processorTime();
+        contender.verify(directory, created);
+        contender.park();
+        timings.wall[which].push_back(wall);
+        timings.user[which].push_back(after.user - before.user);
+        timings.system[which].push_back(after.system - before.system);
+        return wall;
+    };
+    double before = runOnce(0);
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        for (size_t turn = 0; turn < contenders.size(); ++turn) {
-            const size_t which = (size_t(repetition) + turn) % contenders.size();
-            const Contender &contender = contenders[which];
-            const CreatedFiles created = createTestDirectory(directory, names);
-            if (contender.prepare)
-                contender.prepare(directory);
-            const ProcessorTime before = processorTime();
-            const double start = now();
-            contender.run(directory);
-            const double wall = now() - start;
-            const ProcessorTime after = processorTime();
-            contender.verify(directory, created);
-            contender.park();
-            timings.wall[which].push_back(wall);
-            timings.user[which].push_back(after.user - before.user);
-            timings.system[which].push_back(after.system - before.system);
+        for (size_t turn = 0; turn + 1 < count; ++turn) {
+            const size_t which = 1 + (size_t(repetition) + turn) % (count - 1);
+            runOnce(which);
+            const double after = runOnce(0);
+            timings.around[which].push_back((before + after) / 2);
+            before = after;
         }
     }
     removeTestDirectory(directory);
     return timings;
 }
 
-std::vector<double> pairRatios(const Timings &timings, size_t contender)
+std::vector<double> pairRatios(const Comparison &timings, size_t contender)
 {
     std::vector<double> ratios;
-    for (size_t repetition = 0; repetition < timings[contender].size(); ++repetition)
-        ratios.push_back(timings[contender][repetition] / timings[0][repetition]);
+    for (size_t repetition = 0; repetition < timings.around[contender].size(); ++repetition)
+        ratios.push_back(timings.wall[contender][repetition] / timings.around[contender][repetition]);
     return ratios;
 }
 

@@ -34,14 +34,20 @@ struct Comparison
     // itself costs, and what the kernel costs on its behalf, whatever else the machine is doing.
     Timings user;
     Timings system;
+    // For each run of every contender but the first: the mean wall time of the first contender's runs
+    // just before and just after it.
+    Timings around;
 };
 
-// Each repetition runs every contender once, on the directory made afresh for it, in an order that
-// turns by one place from repetition to repetition; a run counts only once it is verified.
+// The first contender runs between every two runs of the others, each on the directory made afresh for
+// it; each repetition runs every other contender once, in an order that turns by one place from
+// repetition to repetition. The machine's speed drifts over seconds: a run is compared with the first
+// contender's runs on either side of it, which share most of its drift. A run counts only once it is
+// verified.
 Comparison compareAlternating(const std::vector<Contender> &contenders, const std::vector<std::string> &names,
                               const std::string &directory, int repetitions);
 
-// The contender's time over the first contender's, repetition by repetition.
-std::vector<double> pairRatios(const Timings &timings, size_t contender);
+// The contender's time over the first contender's around it, repetition by repetition.
+std::vector<double> pairRatios(const Comparison &timings, size_t contender);
 
 } // namespace zorvel::bench

@@ -197,7 +197,7 @@ private:
                                                               repetitionsFor(fs.label == "disk", m_options));
                 Summary ratios[5];
                 for (size_t c = 0; c < all.size(); ++c) {
-                    ratios[c] = summarize(pairRatios(timings.wall, c));
+                    ratios[c] = summarize(pairRatios(timings, c));
                     printRow(fs.label, count, all[c].name, summarize(timings.wall[c]),
                              c > 0 ? ratioText(ratios[c]) : "", summarize(timings.user[c]),
                              summarize(timings.system[c]));
