@@ -365,7 +365,7 @@ private:
 
     void startups(const char *platform, const std::vector<std::string> &qtOptions)
     {
-        const int repetitions = m_options.smoke ? 1 : 101;
+        const int repetitions = m_options.smoke ? 1 : 301;
         const StartupWindow kinds[] = {StartupWindow::Main, StartupWindow::Bare, StartupWindow::Labelled};
         std::vector<double> seconds[3], overBare, overLabelled;
         for (int i = 0; i < repetitions; ++i) {
