@@ -175,8 +175,8 @@ private:
         }
         std::printf(
             "Rename runs, ms: wall time (median, min, max of the repetitions), processor time (median, user "
-            "and system, all threads and children); wall time over the limit's in the same repetition "
-            "(median [min, max])\n");
+            "and system, all threads and children); wall time over the mean of the limit's runs just before "
+            "and after it (median [min, max])\n");
         if (held && held->processor() >= 0)
             std::printf("(all on processor %d, with every thread and process they start)\n",
                         held->processor());
